@@ -1,0 +1,32 @@
+#pragma once
+// The robot's microphone sound played on the PC: one process-wide playback device fed with
+// 2048-byte buffers of 16-bit stereo PCM at 16,000 Hz.
+
+#include <cstdint>
+
+class RobotLink;
+
+namespace RobotAudio {
+
+// The monitor limits the queue (a chunk is dropped while more than 32 buffers wait); the
+// camera tool does not. Each program sets this once at start; the default is limited.
+void SetQueueLimited(bool limited);
+
+// Opens the default output device in the fixed playback format; an open device is first
+// drained and closed. False when no device can be opened.
+[[nodiscard]] bool Open();
+// Waits (in 100 ms steps) until every queued buffer has played, then closes the device.
+void Close();
+[[nodiscard]] bool IsOpen();
+
+// Hands the 2048 PCM bytes of one 2056-byte chunk to the device.
+bool QueueChunk(const std::uint8_t* chunk);
+// One fetch of command 33 and the queueing of its chunks; nothing while the device is closed.
+void Poll(RobotLink& link);
+// Asks the robot for its sound, only while the device is open.
+void SendStart(RobotLink& link);
+
+// Buffers written and not yet reported done.
+[[nodiscard]] int QueuedCount();
+
+}  // namespace RobotAudio

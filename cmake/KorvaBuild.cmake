@@ -1,0 +1,18 @@
+# Compiler settings shared by every target of the project.
+
+set(KORVA_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+    -Wold-style-cast -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+if(KORVA_WERROR)
+    list(APPEND KORVA_WARNINGS -Werror)
+endif()
+
+if(KORVA_SANITIZE)
+    add_compile_options(-fsanitize=${KORVA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${KORVA_SANITIZE})
+endif()
+
+# Warnings for the project's own code only: third-party headers come in as SYSTEM.
+function(korva_defaults target)
+    target_compile_options(${target} PRIVATE ${KORVA_WARNINGS})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()

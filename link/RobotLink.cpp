@@ -1,0 +1,229 @@
+#include "link/RobotLink.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "link/Protocol.h"
+
+namespace {
+
+bool s_socketsStarted = false;
+
+void CopyErrorText(char* errorText, const char* text) {
+    if (errorText != nullptr) {
+        std::strcpy(errorText, text);
+    }
+}
+
+// Milliseconds until the wall clock reaches the whole second `second`, at least 1.
+int MsUntilSecond(time_t second) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const long long left = static_cast<long long>(second) * 1000 - nowMs + 1;
+    return left < 1 ? 1 : static_cast<int>(left);
+}
+
+void PauseBetweenTries() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kEmptyReplyPauseMs));
+}
+
+}  // namespace
+
+RobotLink::~RobotLink() { Close(); }
+
+bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char* errorText) {
+    if (!s_socketsStarted) {
+        if (!StartSockets()) {
+            CopyErrorText(errorText, kErrorSocketStartup);
+            return false;
+        }
+        s_socketsStarted = true;
+    }
+    const int fd = CreateTcpSocket();
+    if (fd == kInvalidSocket) {
+        CopyErrorText(errorText, kErrorSocketAlloc);
+        return false;
+    }
+    if (!ConnectWithTimeout(fd, address, port, kConnectTimeoutMs)) {
+        CloseSocket(fd);
+        CopyErrorText(errorText, kErrorConnect);
+        return false;
+    }
+    // Requests are single bytes: without this a request sent right after a device-control
+    // command would wait for the server's delayed acknowledgement.
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    SetNonBlocking(fd);
+    Close();  // never leak a socket that was still open
+    m_socket = fd;
+    return true;
+}
+
+bool RobotLink::Open(const std::uint8_t address[4], char* errorText) {
+    if (!Connect(address, kRobotPort, errorText)) {
+        return false;
+    }
+    HelloReply reply{};
+    Drain();
+    if (!Send(&Command::Hello, 1) || !ReceiveExact(&reply, kHelloReplyBytes) ||
+        !PassesLinkHelloCheck(reply)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void RobotLink::Close() {
+    if (m_socket == kInvalidSocket) {
+        return;
+    }
+    ::shutdown(m_socket, SHUT_WR);
+    ::shutdown(m_socket, SHUT_RD);
+    CloseSocket(m_socket);
+    m_socket = kInvalidSocket;
+}
+
+void RobotLink::Drain() {
+    if (m_socket == kInvalidSocket) {
+        return;
+    }
+    std::uint8_t scrap[4096];
+    while (::recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    }
+}
+
+bool RobotLink::Send(const void* bytes, int length) {
+    if (m_socket == kInvalidSocket || length < 0) {
+        return false;
+    }
+    // MSG_NOSIGNAL: a peer that went away is a failed send, not a killed process.
+    return ::send(m_socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
+}
+
+bool RobotLink::ReceiveExact(void* buffer, int length) {
+    if (length <= 0) {
+        return true;
+    }
+    if (m_socket == kInvalidSocket) {
+        return false;
+    }
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const time_t start = ::time(nullptr);
+    int received = 0;
+    while (received < length) {
+        const ssize_t n = ::recv(m_socket, out + received, static_cast<size_t>(length - received),
+                                 MSG_DONTWAIT);
+        if (n > 0) {
+            received += static_cast<int>(n);
+            m_bytesReceived += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            return false;  // the server closed the stream
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;
+        }
+        if (::time(nullptr) - start > 1) {
+            return false;
+        }
+        // Sleep until data arrives or the clock reaches the second at which we give up.
+        WaitReadable(m_socket, MsUntilSecond(start + 2));
+    }
+    return true;
+}
+
+int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int maxLength) {
+    Drain();
+    if (!Send(&command, 1)) {
+        return -1;
+    }
+    std::uint8_t word[kLengthWordBytes];
+    if (!ReceiveExact(word, kLengthWordBytes)) {
+        return -1;
+    }
+    const auto length = static_cast<std::int32_t>(ReadLe32(word));
+    if (length == 0) {
+        return 0;
+    }
+    if (length < minLength || length > maxLength) {
+        return -1;  // the next Drain discards the payload
+    }
+    if (!ReceiveExact(buffer, length)) {
+        return -1;
+    }
+    return length;
+}
+
+bool RobotLink::RequestFixed(std::uint8_t command, void* buffer, int length) {
+    for (int attempt = 0; attempt < kEmptyReplyTries; ++attempt) {
+        const int result = Request(command, buffer, length, length);
+        if (result < 0) {
+            return false;
+        }
+        if (result > 0) {
+            return true;
+        }
+        PauseBetweenTries();
+    }
+    return false;
+}
+
+int RobotLink::RequestRecords(std::uint8_t command, void* buffer, int recordSize, int maxRecords) {
+    if (recordSize <= 0 || maxRecords <= 0) {
+        return -1;
+    }
+    const int result = Request(command, buffer, recordSize, recordSize * maxRecords);
+    if (result < 0 || result % recordSize != 0) {
+        return -1;
+    }
+    return result / recordSize;
+}
+
+bool RobotLink::GetYuv(std::uint8_t* buffer) {
+    return RequestFixed(Command::Yuv10, buffer, kYuv10RecordBytes) && ReadLe32(buffer) == kYuv10Tag;
+}
+
+bool RobotLink::GetColorMaps(std::uint8_t* buffer) {
+    if (!RequestFixed(Command::ColorMap, buffer, kColorMapBytes)) {
+        return false;
+    }
+    std::memset(buffer + kColorMapClearedOffset, 0, kColorMapClearedBytes);
+    return true;
+}
+
+int RobotLink::GetJpeg(std::uint8_t* buffer) {
+    for (int attempt = 0; attempt < kEmptyReplyTries; ++attempt) {
+        const int result = Request(Command::Jpeg, buffer, kJpegMinBytes, kJpegMaxBytes);
+        if (result != 0) {
+            return result;
+        }
+        PauseBetweenTries();
+    }
+    return -1;
+}
+
+bool RobotLink::Hello(HelloReply& reply) {
+    Drain();
+    return Send(&Command::Hello, 1) && ReceiveExact(&reply, kHelloReplyBytes) &&
+           SignatureMatches(reply);
+}
+
+int RobotLink::GetVersion() {
+    HelloReply reply{};
+    if (!Hello(reply)) {
+        return -1;
+    }
+    return VersionNumber(reply);
+}

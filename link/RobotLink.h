@@ -1,0 +1,62 @@
+#pragma once
+// The client end of one TCP connection to the robot-side server: blocking exchanges with
+// short fixed time-outs, run inline on the caller's thread. Callers own every buffer.
+
+#include <cstdint>
+
+#include "link/HelloReply.h"
+#include "link/SocketIo.h"
+
+// Texts copied into the caller's optional error buffer (at least 32 bytes).
+inline constexpr char kErrorSocketStartup[] = "WSAStartup failed";
+inline constexpr char kErrorSocketAlloc[] = "socket alloc failed";
+inline constexpr char kErrorConnect[] = "connect failed - AIBO not found";
+inline constexpr int kErrorTextBytes = 32;
+
+class RobotLink {
+public:
+    RobotLink() = default;
+    ~RobotLink();
+    RobotLink(const RobotLink&) = delete;
+    RobotLink& operator=(const RobotLink&) = delete;
+
+    // TCP connect to address (4 bytes, dotted order) and port. An open link is closed first.
+    [[nodiscard]] bool Connect(const std::uint8_t address[4], std::uint16_t port,
+                               char* errorText = nullptr);
+    // Connect to port 21001 and pass the hello check; a false result leaves the link closed.
+    [[nodiscard]] bool Open(const std::uint8_t address[4], char* errorText = nullptr);
+    [[nodiscard]] bool IsOpen() const { return m_socket != kInvalidSocket; }
+    void Close();
+
+    // Throws away whatever bytes are waiting, so a refused or late reply never leaks into
+    // the next exchange.
+    void Drain();
+    [[nodiscard]] bool Send(const void* bytes, int length);
+    // All of length bytes, or false once the whole-second clock has moved on by more than 1
+    // since the call began, or at once when the server closes the stream.
+    [[nodiscard]] bool ReceiveExact(void* buffer, int length);
+
+    // Reply length, 0 when the server has nothing now, -1 on failure or a length outside
+    // [minLength, maxLength].
+    [[nodiscard]] int Request(std::uint8_t command, void* buffer, int minLength, int maxLength);
+    // Up to 11 tries, 10 ms apart, while the server answers "nothing yet".
+    [[nodiscard]] bool RequestFixed(std::uint8_t command, void* buffer, int length);
+    // Number of whole records, 0 for nothing, -1 on failure or a partial record.
+    [[nodiscard]] int RequestRecords(std::uint8_t command, void* buffer, int recordSize,
+                                     int maxRecords);
+
+    [[nodiscard]] bool GetYuv(std::uint8_t* buffer);        // 31700 bytes
+    [[nodiscard]] bool GetColorMaps(std::uint8_t* buffer);  // 6336 bytes
+    [[nodiscard]] int GetJpeg(std::uint8_t* buffer);        // 32000 bytes; length or -1
+
+    [[nodiscard]] bool Hello(HelloReply& reply);
+    // major * 100 + minor, or -1.
+    [[nodiscard]] int GetVersion();
+
+    // Every payload and length byte received since the link was made (for transfer rates).
+    [[nodiscard]] std::uint64_t BytesReceived() const { return m_bytesReceived; }
+
+private:
+    int m_socket = kInvalidSocket;
+    std::uint64_t m_bytesReceived = 0;
+};

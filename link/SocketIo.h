@@ -1,0 +1,27 @@
+#pragma once
+// Thin POSIX socket helpers for the link: connect with a bound wait, readiness waits.
+
+#include <cstdint>
+
+inline constexpr int kInvalidSocket = -1;
+
+// How long a blocking connect may take before it gives up, like the robot's usual platform.
+inline constexpr int kConnectTimeoutMs = 21000;
+
+// Starts the process-wide socket layer once (ignores SIGPIPE nowhere: sends use MSG_NOSIGNAL).
+// Kept as a step of its own so that a failed start-up is a result, not a crash.
+[[nodiscard]] bool StartSockets();
+
+// Creates a TCP socket; kInvalidSocket on failure.
+[[nodiscard]] int CreateTcpSocket();
+
+// Connects to address:port (address bytes in dotted order), waiting at most timeoutMs.
+[[nodiscard]] bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t port,
+                                      int timeoutMs);
+
+void SetNonBlocking(int fd);
+
+// Waits until fd is readable (or closed, or in error) for at most timeoutMs; false on time-out.
+bool WaitReadable(int fd, int timeoutMs);
+
+void CloseSocket(int fd);
