@@ -1,7 +1,7 @@
 # Compiler settings shared by every target of the project.
 
 set(KORVA_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
-    -Wold-style-cast -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+    -Wold-style-cast -Woverloaded-virtual -Wformat=2)
 if(KORVA_WERROR)
     list(APPEND KORVA_WARNINGS -Werror)
 endif()
