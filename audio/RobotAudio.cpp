@@ -1,0 +1,113 @@
+#include "audio/RobotAudio.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "audio/AudioChunks.h"
+#include "audio/WaveOut.h"
+#include "link/Protocol.h"
+#include "link/RobotLink.h"
+
+namespace {
+
+constexpr int kQueueLimit = 32;  // buffers; more than this waiting drops the chunk
+constexpr auto kCloseWaitStep = std::chrono::milliseconds(100);
+
+WaveOut s_device;
+// Shared with the audio thread, which counts buffers down as they finish.
+std::atomic<int> s_queued{0};
+std::atomic<bool> s_queueLimited{true};
+
+// Each buffer's header and sound block are the device's from the write until this notice.
+void OnBufferDone(WaveBuffer* buffer, void* /*context*/) {
+    delete[] buffer->data;
+    delete buffer;
+    s_queued.fetch_sub(1);
+}
+
+}  // namespace
+
+namespace RobotAudio {
+
+void SetQueueLimited(bool limited) {
+    s_queueLimited = limited;
+}
+
+bool Open() {
+    Close();
+    return s_device.Open(WaveFormat{}, &OnBufferDone, nullptr);
+}
+
+void Close() {
+    if (!s_device.IsOpen()) {
+        return;
+    }
+    // No reset: everything queued is heard to its end first.
+    while (s_queued.load() > 0) {
+        std::this_thread::sleep_for(kCloseWaitStep);
+    }
+    s_device.Close();
+}
+
+bool IsOpen() {
+    return s_device.IsOpen();
+}
+
+bool QueueChunk(const std::uint8_t* chunk) {
+    if (!s_device.IsOpen() || chunk == nullptr) {
+        return false;
+    }
+    if (s_queueLimited && s_queued.load() > kQueueLimit) {
+        return false;
+    }
+    std::unique_ptr<WaveBuffer> header(new (std::nothrow) WaveBuffer{});
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[kAudioPcmBytes]);
+    if (!header || !block) {
+        return false;
+    }
+    std::memcpy(block.get(), chunk + kAudioChunkHeaderBytes, kAudioPcmBytes);
+    header->data = block.get();
+    header->length = kAudioPcmBytes;
+    // Counted before the write so that the audio thread's count-down of this very buffer can
+    // never take the count below zero.
+    s_queued.fetch_add(1);
+    if (!s_device.Write(header.get())) {
+        s_queued.fetch_sub(1);
+        return false;
+    }
+    block.release();
+    header.release();
+    return true;
+}
+
+void Poll(RobotLink& link) {
+    if (!s_device.IsOpen()) {
+        return;
+    }
+    std::array<std::uint8_t, kAudioChunkBytes * kAudioMaxChunks> reply{};
+    const int length = link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes,
+                                    static_cast<int>(reply.size()));
+    const int chunks = AudioChunksInReply(length);
+    for (int i = 0; i < chunks; ++i) {
+        // A refused chunk does not stop the later ones from being tried.
+        static_cast<void>(QueueChunk(reply.data() + i * kAudioChunkBytes));
+    }
+}
+
+void SendStart(RobotLink& link) {
+    if (!s_device.IsOpen()) {
+        return;
+    }
+    static_cast<void>(link.Send(&Command::AudioStart, 1));
+}
+
+int QueuedCount() {
+    return s_queued.load();
+}
+
+}  // namespace RobotAudio
