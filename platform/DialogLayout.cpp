@@ -1,0 +1,23 @@
+#include "platform/DialogLayout.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    // The average width of the 52 letters, rounded, as dialog base units are measured.
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+void PlaceInDialogUnits(QWidget* widget, const QWidget* dialog, int x, int y, int width,
+                        int height) {
+    const PixelRect rect = DialogRectToPixels(x, y, width, height, BaseUnitsOf(dialog->font()));
+    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+}
+
+void SizeInDialogUnits(QWidget* dialog, int width, int height) {
+    const PixelRect rect = DialogRectToPixels(0, 0, width, height, BaseUnitsOf(dialog->font()));
+    dialog->setFixedSize(rect.width, rect.height);
+}
