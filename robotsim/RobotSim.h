@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,40 +16,45 @@
 #include <vector>
 
 // How the simulator misbehaves for one command code.
+// Applied in this order: delay, random bytes, zero replies, length, then the sending faults
+// (stall, close). Zero replies and length apply to length-framed commands only (for hello,
+// length cuts or pads the raw 12 bytes); random bytes and close apply to every command.
 struct CommandFault {
-    int zeroReplies = 0;                  // answer this many requests with length 0 first; -1: always
-    std::optional<std::int32_t> length;   // send this length word instead of the real one
-                                          // (payload: that many filler bytes when positive)
-    bool stallAfterLength = false;        // send the length word, then nothing for stallMs
-    int stallMs = 3000;
-    int closeAtByte = -1;                 // close the connection after this many reply bytes
-                                          // (the length word counts); -1: never
-    bool randomBytes = false;             // answer with random bytes instead of a reply
-    int delayMs = 0;                      // wait this long before answering
+    int zeroReplies = 0;  // answer this many requests with length 0 first; -1: always
+    std::optional<std::int32_t> length;  // send this length word instead of the real one
+                                         // (payload: the real one cut or padded with filler
+                                         // to that many bytes when positive, none otherwise)
+    bool stallAfterLength = false;       // send the length word, then nothing for stallMs,
+    int stallMs = 3000;                  // then the rest (late bytes for the next exchange)
+    int closeAtByte = -1;                // close the connection after at most this many reply
+                                         // bytes (the length word counts); -1: never
+    bool randomBytes = false;            // answer with 1 to 4096 random bytes instead
+    int delayMs = 0;                     // wait this long before answering
 };
 
 struct SimOptions {
     std::string bindAddress = "127.0.0.1";
-    std::uint16_t port = 21001;  // 0 picks a free port (see RobotSim::Port)
+    std::uint16_t port = 21001;       // 0 picks a free port (see RobotSim::Port)
     std::array<char, 8> signature{};  // defaults to the shared server signature
     std::uint8_t major = 2;
     std::uint8_t minor = 52;
     std::uint8_t stickType = 1;
     std::uint8_t language = 0;
     bool wrongYuvTag = false;
-    int sequenceGapEvery = 0;    // every N-th event record skips sequenceGapSize numbers
+    int sequenceGapEvery = 0;  // every N-th event record skips sequenceGapSize numbers
     int sequenceGapSize = 0;
-    std::int64_t bytesPerSecond = 0;  // link speed limit for replies; 0: unlimited
+    std::int64_t bytesPerSecond = 0;  // link speed limit for every reply; 0: unlimited
     std::map<std::uint8_t, CommandFault> faults;
-    std::uint32_t seed = 1;      // the scene and sound are deterministic for one seed
-    bool quiet = true;           // no log lines on stderr
+    std::uint32_t seed = 1;  // the scene and sound are deterministic for one seed
+    bool quiet = true;       // no log lines on stderr
 };
 
 // One request as the simulator received it.
 struct ReceivedCommand {
     std::uint8_t command;
-    std::vector<std::uint8_t> params;  // the item and value bytes of device control
-    int connection;                    // 1 for the first client served, 2 for the next...
+    std::vector<std::uint8_t> params;            // the item and value bytes of device control
+    int connection;                              // 1 for the first client served, 2 for the next...
+    std::chrono::steady_clock::time_point at{};  // when the request's first byte was read
 };
 
 class RobotSim {
@@ -70,6 +76,8 @@ public:
                   std::uint8_t language);
     // The next request of this command is answered with exactly these bytes (length word
     // included, nothing added); queued replies are used in order, before faults and scene.
+    // Works for every command, also those that normally get no reply. The link-speed limit
+    // still applies.
     void QueueReply(std::uint8_t command, std::vector<std::uint8_t> rawReply);
     // Convenience: a length-framed reply carrying this payload.
     void QueuePayload(std::uint8_t command, const std::vector<std::uint8_t>& payload);

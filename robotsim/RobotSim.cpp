@@ -1,0 +1,563 @@
+#include "robotsim/RobotSim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <random>
+
+#include "link/HelloReply.h"
+#include "link/Protocol.h"
+#include "robotsim/SimWorld.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kParamWaitMs = 2000;  // how long device control may take to send its 2 bytes
+constexpr std::uint8_t kFillerByte = 0x5A;
+constexpr int kRandomReplyMaxBytes = 4096;
+constexpr int kAudioFramesPerChunk = kAudioPcmBytes / 4;
+constexpr int kAudioRate = 16000;
+
+bool HasFramedReply(std::uint8_t command) {
+    switch (command) {
+        case Command::AudioChunks:
+        case Command::Jpeg:
+        case Command::ColorMap:
+        case Command::Yuv10:
+        case Command::SemData:
+        case Command::VoiceDict:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* CommandName(std::uint8_t command) {
+    switch (command) {
+        case Command::Hello:
+            return "hello";
+        case Command::AudioChunks:
+            return "audio chunks";
+        case Command::Jpeg:
+            return "JPEG";
+        case Command::ColorMap:
+            return "colour map";
+        case Command::Yuv10:
+            return "YUV10";
+        case Command::SemData:
+            return "event records";
+        case Command::VoiceDict:
+            return "voice dictionary";
+        case Command::DevCtrl:
+            return "device control";
+        case Command::AudioStart:
+            return "audio start";
+        default:
+            return "unknown";
+    }
+}
+
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> reply(kLengthWordBytes + payload.size());
+    WriteLe32(reply.data(), static_cast<std::uint32_t>(payload.size()));
+    std::copy(payload.begin(), payload.end(), reply.begin() + kLengthWordBytes);
+    return reply;
+}
+
+// Why a wait ended early.
+enum class Wait { Ready, TimedOut, Interrupted };
+
+// What to do with one request, decided under the lock.
+struct ReplyPlan {
+    std::optional<std::vector<std::uint8_t>> queued;
+    CommandFault fault;
+    bool zero = false;
+};
+
+struct ClientState {
+    int fd = -1;
+    int connection = 0;
+    std::vector<std::uint8_t> input;
+    std::size_t inputPos = 0;
+    Clock::time_point audioClock{};
+    std::int64_t audioFramesSent = 0;
+};
+
+}  // namespace
+
+struct RobotSim::Impl {
+    explicit Impl(SimOptions opts)
+        : options(std::move(opts)), world(options.seed), rng(options.seed) {
+        if (options.signature == std::array<char, 8>{}) {
+            std::copy(std::begin(kServerSignature), std::end(kServerSignature),
+                      options.signature.begin());
+        }
+        hello = {options.major, options.minor, options.stickType, options.language};
+        faults = options.faults;
+        world.SetSequenceGaps(options.sequenceGapEvery, options.sequenceGapSize);
+    }
+
+    SimOptions options;
+
+    mutable std::mutex mutex;  // guards the members up to the next blank line
+    std::map<std::uint8_t, CommandFault> faults;
+    std::map<std::uint8_t, std::deque<std::vector<std::uint8_t>>> queued;
+    std::array<std::uint8_t, 4> hello{};
+    std::vector<ReceivedCommand> received;
+
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> dropRequested{false};
+    std::atomic<int> connections{0};
+    std::atomic<std::uint16_t> port{0};
+    int listenFd = -1;
+    int wakeFd = -1;
+    std::thread thread;
+
+    // Server thread only.
+    SimWorld world;
+    std::mt19937 rng;
+    Clock::time_point started = Clock::now();
+
+    [[nodiscard]] bool Listen();
+    void Serve();
+    void ServeClient(ClientState& client);
+    [[nodiscard]] bool Answer(ClientState& client, std::uint8_t command);
+    [[nodiscard]] ReplyPlan TakePlan(std::uint8_t command);
+    [[nodiscard]] std::optional<std::vector<std::uint8_t>> SceneReply(ClientState& client,
+                                                                      std::uint8_t command);
+    [[nodiscard]] std::vector<std::uint8_t> HelloBytes() const;
+    [[nodiscard]] std::vector<std::uint8_t> AudioPayload(ClientState& client);
+    [[nodiscard]] std::vector<std::uint8_t> RandomBytes();
+    [[nodiscard]] bool SendWithFaults(ClientState& client, const std::vector<std::uint8_t>& reply,
+                                      const CommandFault& fault, bool framed);
+    [[nodiscard]] bool SendPaced(int fd, const std::uint8_t* data, std::size_t length);
+    [[nodiscard]] bool SendAll(int fd, const std::uint8_t* data, std::size_t length);
+    [[nodiscard]] int ReadByte(ClientState& client, int timeoutMs);
+    void Record(std::uint8_t command, std::vector<std::uint8_t> params, int connection,
+                Clock::time_point at);
+
+    [[nodiscard]] Wait WaitFor(int fd, short events, int timeoutMs);
+    [[nodiscard]] bool Pause(int ms) { return WaitFor(-1, 0, ms) == Wait::TimedOut; }
+    void Wake() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+    }
+    [[nodiscard]] bool Interrupted() const { return stopping || dropRequested; }
+    [[nodiscard]] double Seconds() const {
+        return std::chrono::duration<double>(Clock::now() - started).count();
+    }
+};
+
+bool RobotSim::Impl::Listen() {
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd < 0) {
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(options.port);
+    if (::inet_pton(AF_INET, options.bindAddress.c_str(), &address.sin_addr) != 1 ||
+        ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, 8) != 0) {
+        ::close(listenFd);
+        listenFd = -1;
+        return false;
+    }
+    socklen_t size = sizeof address;
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return true;
+}
+
+Wait RobotSim::Impl::WaitFor(int fd, short events, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (Interrupted()) {
+            return Wait::Interrupted;
+        }
+        int left = -1;
+        if (timeoutMs >= 0) {
+            left = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (left <= 0) {
+                return Wait::TimedOut;
+            }
+        }
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {fd, events, 0}};
+        const int ready = ::poll(fds, fd >= 0 ? 2 : 1, left);
+        if (ready < 0 && errno != EINTR) {
+            return Wait::Interrupted;
+        }
+        if (fds[0].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
+        }
+        if (fd >= 0 && fds[1].revents != 0 && !Interrupted()) {
+            return Wait::Ready;
+        }
+    }
+}
+
+void RobotSim::Impl::Serve() {
+    while (!stopping) {
+        dropRequested = false;
+        if (WaitFor(listenFd, POLLIN, -1) != Wait::Ready) {
+            continue;
+        }
+        ClientState client;
+        client.fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (client.fd < 0) {
+            continue;
+        }
+        client.connection = ++connections;
+        client.audioClock = Clock::now();
+        const int on = 1;
+        ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (!options.quiet) {
+            std::fprintf(stderr, "robotsim: client %d connected\n", client.connection);
+        }
+        ServeClient(client);
+        ::close(client.fd);
+        if (!options.quiet) {
+            std::fprintf(stderr, "robotsim: client %d gone\n", client.connection);
+        }
+    }
+}
+
+void RobotSim::Impl::ServeClient(ClientState& client) {
+    for (;;) {
+        const int command = ReadByte(client, -1);
+        if (command < 0) {
+            return;
+        }
+        const auto at = Clock::now();
+        std::vector<std::uint8_t> params;
+        if (command == Command::DevCtrl) {
+            for (int i = 0; i < 2; ++i) {
+                const int param = ReadByte(client, kParamWaitMs);
+                if (param < 0) {
+                    break;
+                }
+                params.push_back(static_cast<std::uint8_t>(param));
+            }
+        }
+        Record(static_cast<std::uint8_t>(command), std::move(params), client.connection, at);
+        if (!Answer(client, static_cast<std::uint8_t>(command))) {
+            return;
+        }
+    }
+}
+
+int RobotSim::Impl::ReadByte(ClientState& client, int timeoutMs) {
+    while (client.inputPos >= client.input.size()) {
+        if (WaitFor(client.fd, POLLIN, timeoutMs) != Wait::Ready) {
+            return -1;
+        }
+        std::uint8_t buffer[256];
+        const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+            return -1;
+        }
+        if (got > 0) {
+            client.input.assign(buffer, buffer + got);
+            client.inputPos = 0;
+        }
+    }
+    return client.input[client.inputPos++];
+}
+
+void RobotSim::Impl::Record(std::uint8_t command, std::vector<std::uint8_t> params, int connection,
+                            Clock::time_point at) {
+    if (!options.quiet) {
+        std::fprintf(stderr, "robotsim: client %d sent %u (%s)", connection, command,
+                     CommandName(command));
+        for (const auto param : params) {
+            std::fprintf(stderr, " %02x", param);
+        }
+        std::fprintf(stderr, "\n");
+    }
+    const std::lock_guard lock(mutex);
+    received.push_back({command, std::move(params), connection, at});
+}
+
+ReplyPlan RobotSim::Impl::TakePlan(std::uint8_t command) {
+    ReplyPlan plan;
+    const std::lock_guard lock(mutex);
+    if (auto queue = queued.find(command); queue != queued.end() && !queue->second.empty()) {
+        plan.queued = std::move(queue->second.front());
+        queue->second.pop_front();
+        return plan;
+    }
+    if (auto found = faults.find(command); found != faults.end()) {
+        CommandFault& fault = found->second;
+        plan.fault = fault;
+        if (fault.zeroReplies != 0 && HasFramedReply(command)) {
+            plan.zero = true;
+            if (fault.zeroReplies > 0) {
+                --fault.zeroReplies;
+            }
+        }
+    }
+    return plan;
+}
+
+bool RobotSim::Impl::Answer(ClientState& client, std::uint8_t command) {
+    const ReplyPlan plan = TakePlan(command);
+    if (plan.queued) {
+        return SendPaced(client.fd, plan.queued->data(), plan.queued->size());
+    }
+    const CommandFault& fault = plan.fault;
+    if (fault.delayMs > 0 && !Pause(fault.delayMs)) {
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> reply;
+    const bool framed = HasFramedReply(command);
+    if (fault.randomBytes) {
+        reply = RandomBytes();
+    } else if (plan.zero) {
+        reply = std::vector<std::uint8_t>(kLengthWordBytes, 0);
+    } else {
+        reply = SceneReply(client, command);
+        if (reply && fault.length) {
+            const std::int32_t length = *fault.length;
+            if (framed) {
+                reply->resize(kLengthWordBytes + static_cast<std::size_t>(std::max(length, 0)),
+                              kFillerByte);
+                WriteLe32(reply->data(), static_cast<std::uint32_t>(length));
+            } else {
+                reply->resize(static_cast<std::size_t>(std::max(length, 0)), kFillerByte);
+            }
+        }
+    }
+    if (!reply) {
+        reply.emplace();
+    }
+    return SendWithFaults(client, *reply, fault, framed && !fault.randomBytes);
+}
+
+std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState& client,
+                                                                    std::uint8_t command) {
+    switch (command) {
+        case Command::Hello:
+            return HelloBytes();
+        case Command::AudioChunks:
+            return Framed(AudioPayload(client));
+        case Command::Jpeg:
+            return Framed(world.JpegRecord(Seconds()));
+        case Command::ColorMap:
+            return Framed(world.ColorMapRecord(Seconds()));
+        case Command::Yuv10:
+            return Framed(world.Yuv10Record(Seconds(), options.wrongYuvTag));
+        case Command::SemData:
+            return Framed(world.EventRecords(Seconds()));
+        case Command::VoiceDict:
+            return Framed(world.VoiceDictRecord(Seconds()));
+        default:
+            return std::nullopt;
+    }
+}
+
+std::vector<std::uint8_t> RobotSim::Impl::HelloBytes() const {
+    std::vector<std::uint8_t> bytes(kHelloReplyBytes);
+    std::memcpy(bytes.data(), options.signature.data(), options.signature.size());
+    const std::lock_guard lock(mutex);
+    std::copy(hello.begin(), hello.end(), bytes.begin() + 8);
+    return bytes;
+}
+
+// The sound accrues in real time from the moment the client connected; whatever piles up
+// beyond 10 chunks is skipped, as a robot's microphone buffer overflows.
+std::vector<std::uint8_t> RobotSim::Impl::AudioPayload(ClientState& client) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - client.audioClock).count();
+    const auto framesDue = static_cast<std::int64_t>(elapsed * kAudioRate);
+    std::int64_t chunks = (framesDue - client.audioFramesSent) / kAudioFramesPerChunk;
+    if (chunks > kAudioMaxChunks) {
+        client.audioFramesSent = framesDue - kAudioMaxChunks * kAudioFramesPerChunk;
+        chunks = kAudioMaxChunks;
+    }
+    if (chunks <= 0) {
+        return {};
+    }
+    client.audioFramesSent += chunks * kAudioFramesPerChunk;
+    return world.AudioChunks(static_cast<int>(chunks));
+}
+
+std::vector<std::uint8_t> RobotSim::Impl::RandomBytes() {
+    std::uniform_int_distribution<int> size(1, kRandomReplyMaxBytes);
+    std::uniform_int_distribution<int> value(0, 255);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size(rng)));
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(value(rng));
+    }
+    return bytes;
+}
+
+// False when the connection is to be closed.
+bool RobotSim::Impl::SendWithFaults(ClientState& client, const std::vector<std::uint8_t>& reply,
+                                    const CommandFault& fault, bool framed) {
+    std::size_t limit = reply.size();
+    const bool closeAfter = fault.closeAtByte >= 0;
+    if (closeAfter) {
+        limit = std::min(limit, static_cast<std::size_t>(fault.closeAtByte));
+    }
+    std::size_t sent = 0;
+    if (fault.stallAfterLength && framed && limit > kLengthWordBytes) {
+        if (!SendPaced(client.fd, reply.data(), kLengthWordBytes) || !Pause(fault.stallMs)) {
+            return false;
+        }
+        sent = kLengthWordBytes;
+    }
+    if (!SendPaced(client.fd, reply.data() + sent, limit - sent)) {
+        return false;
+    }
+    if (closeAfter) {
+        ::shutdown(client.fd, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
+bool RobotSim::Impl::SendPaced(int fd, const std::uint8_t* data, std::size_t length) {
+    const std::int64_t rate = options.bytesPerSecond;
+    if (rate <= 0) {
+        return SendAll(fd, data, length);
+    }
+    // Slices of about 20 ms keep the pace smooth without a wake-up per byte.
+    const auto slice = static_cast<std::size_t>(std::max<std::int64_t>(1, rate / 50));
+    const auto start = Clock::now();
+    std::size_t sent = 0;
+    while (sent < length) {
+        const std::size_t part = std::min(slice, length - sent);
+        if (!SendAll(fd, data + sent, part)) {
+            return false;
+        }
+        sent += part;
+        const auto due =
+            start + std::chrono::microseconds(static_cast<std::int64_t>(sent) * 1000000 / rate);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
+        if (wait.count() > 0 && !Pause(static_cast<int>(wait.count()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RobotSim::Impl::SendAll(int fd, const std::uint8_t* data, std::size_t length) {
+    std::size_t sent = 0;
+    while (sent < length) {
+        const ssize_t put = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put > 0) {
+            sent += static_cast<std::size_t>(put);
+        } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (WaitFor(fd, POLLOUT, -1) != Wait::Ready) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+RobotSim::RobotSim(SimOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+RobotSim::~RobotSim() {
+    Stop();
+}
+
+bool RobotSim::Start() {
+    Impl& impl = *m_impl;
+    if (impl.thread.joinable()) {
+        return false;
+    }
+    impl.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (impl.wakeFd < 0) {
+        return false;
+    }
+    if (!impl.Listen()) {
+        ::close(impl.wakeFd);
+        impl.wakeFd = -1;
+        return false;
+    }
+    impl.stopping = false;
+    impl.started = Clock::now();
+    impl.thread = std::thread([&impl] { impl.Serve(); });
+    return true;
+}
+
+void RobotSim::Stop() {
+    Impl& impl = *m_impl;
+    if (!impl.thread.joinable()) {
+        return;
+    }
+    impl.stopping = true;
+    impl.Wake();
+    impl.thread.join();
+    ::close(impl.listenFd);
+    ::close(impl.wakeFd);
+    impl.listenFd = -1;
+    impl.wakeFd = -1;
+}
+
+std::uint16_t RobotSim::Port() const {
+    return m_impl->port;
+}
+
+void RobotSim::SetFault(std::uint8_t command, const CommandFault& fault) {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->faults[command] = fault;
+}
+
+void RobotSim::ClearFaults() {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->faults.clear();
+}
+
+void RobotSim::SetHello(std::uint8_t major, std::uint8_t minor, std::uint8_t stickType,
+                        std::uint8_t language) {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->hello = {major, minor, stickType, language};
+}
+
+void RobotSim::QueueReply(std::uint8_t command, std::vector<std::uint8_t> rawReply) {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->queued[command].push_back(std::move(rawReply));
+}
+
+void RobotSim::QueuePayload(std::uint8_t command, const std::vector<std::uint8_t>& payload) {
+    QueueReply(command, Framed(payload));
+}
+
+void RobotSim::DropClient() {
+    if (m_impl->wakeFd >= 0) {
+        m_impl->dropRequested = true;
+        m_impl->Wake();
+    }
+}
+
+std::vector<ReceivedCommand> RobotSim::Received() const {
+    const std::lock_guard lock(m_impl->mutex);
+    return m_impl->received;
+}
+
+void RobotSim::ClearReceived() {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->received.clear();
+}
+
+int RobotSim::ConnectionsServed() const {
+    return m_impl->connections;
+}
