@@ -1,0 +1,123 @@
+#pragma once
+// The RIFF layer under AviWriter: headers, chunks and indexes of an AVI file with OpenDML
+// (AVI 2.0) extensions, written with plain POSIX calls whose every result is checked.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Fourcc codes as they read in the file ('RIFF' is the bytes R, I, F, F).
+constexpr std::uint32_t FourCc(const char (&text)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24);
+}
+
+// One stream as its strh/strf describe it.
+struct AviStreamSpec {
+    std::uint32_t type = 0;     // 'vids' or 'auds'
+    std::uint32_t handler = 0;  // preferred handler, 0 for none
+    std::uint32_t scale = 1;
+    std::uint32_t rate = 1;        // rate / scale = stream ticks a second
+    std::uint32_t sampleSize = 0;  // bytes a tick for audio; 0 for video (a chunk is a tick)
+    std::uint32_t suggestedBufferBytes = 0;
+    std::int16_t frameRight = 0;  // frame rectangle (0, 0, right, bottom)
+    std::int16_t frameBottom = 0;
+    std::vector<std::uint8_t> format;  // strf contents
+    std::uint32_t chunkId = 0;         // '00db', '00dc', '01wb'
+};
+
+// The file-wide facts of avih.
+struct AviMainSpec {
+    std::uint32_t microSecondsPerFrame = 0;
+    std::uint32_t maxBytesPerSecond = 0;
+    std::uint32_t suggestedBufferBytes = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+struct RiffAviOptions {
+    // A RIFF (with its indexes) stays within this many bytes; then an 'AVIX' RIFF follows.
+    std::uint64_t riffLimitBytes = std::uint64_t{1} << 30;
+    // The headers on disk are brought up to date this often while chunks are written, so a
+    // recording that is killed stays readable up to its last refresh.
+    std::chrono::milliseconds headerRefresh{2000};
+    // Room in each stream's super index, one entry a RIFF.
+    int superIndexEntries = 256;
+};
+
+class RiffAviFile {
+public:
+    // Creates (or replaces) the file and writes its headers; null on failure, with any file
+    // it had created removed again.
+    [[nodiscard]] static std::unique_ptr<RiffAviFile> Create(const std::string& path,
+                                                             const AviMainSpec& main,
+                                                             std::vector<AviStreamSpec> streams,
+                                                             const RiffAviOptions& options = {});
+    // Finishes the file if Finish was not called.
+    ~RiffAviFile();
+    RiffAviFile(const RiffAviFile&) = delete;
+    RiffAviFile& operator=(const RiffAviFile&) = delete;
+
+    // Writes one key-frame chunk of the stream (one write call, padded to an even size). On
+    // failure the file is cut back to the end of the last complete chunk.
+    [[nodiscard]] bool WriteChunk(int stream, const std::uint8_t* data, std::size_t size);
+    // Writes the last RIFF's indexes and the final headers and closes the file. False when
+    // some part could not be written; the file then still holds every complete chunk with
+    // headers that describe them.
+    [[nodiscard]] bool Finish();
+
+    [[nodiscard]] std::uint32_t ChunkCount(int stream) const;
+    [[nodiscard]] int RiffCount() const { return m_riffCount; }
+
+private:
+    struct IndexEntry {
+        std::uint32_t offset;  // of the chunk header, from the current RIFF's 'movi' fourcc
+        std::uint32_t size;    // data bytes, without header and pad
+        std::uint8_t stream;
+    };
+    struct SuperEntry {
+        std::uint64_t offset;  // of the ix## chunk in the file
+        std::uint32_t size;    // of the ix## chunk with its header
+        std::uint32_t duration;
+    };
+    struct StreamState {
+        AviStreamSpec spec;
+        std::uint32_t chunks = 0;            // in the whole file
+        std::uint64_t ticks = 0;             // strh length units in the whole file
+        std::uint32_t chunksInFirstRiff = 0;
+        std::vector<SuperEntry> superIndex;
+        std::size_t indxOffset = 0;  // of the indx chunk in the header area
+    };
+
+    RiffAviFile(int fd, const AviMainSpec& main, std::vector<AviStreamSpec> streams,
+                const RiffAviOptions& options);
+    [[nodiscard]] bool WriteHeaders();
+    void BuildHeaders();
+    [[nodiscard]] bool PatchCurrentRiffSizes();
+    [[nodiscard]] bool CloseRiff(bool last);
+    [[nodiscard]] bool OpenNextRiff();
+    void BuildRiffIndexes(bool withIdx1);
+    [[nodiscard]] std::uint64_t IndexBytesWith(std::size_t extraChunks) const;
+    [[nodiscard]] std::uint64_t MoviFourccOffset() const { return m_riffStart + 20; }
+    [[nodiscard]] bool CutBackTo(std::uint64_t end);
+    void RefreshHeadersIfDue();
+
+    int m_fd = -1;
+    AviMainSpec m_main;
+    RiffAviOptions m_options;
+    std::vector<StreamState> m_streams;
+    std::vector<std::uint8_t> m_header;  // everything before the first 'movi' list's data
+    std::vector<std::uint8_t> m_indexBuffer;
+    std::vector<IndexEntry> m_entries;   // chunks of the current RIFF in file order
+    std::uint64_t m_riffStart = 0;       // offset of the current RIFF's 'RIFF'
+    std::uint64_t m_end = 0;             // end of the last complete chunk
+    std::uint64_t m_firstRiffBytes = 0;  // size of the first RIFF once it is closed
+    int m_riffCount = 1;
+    bool m_hasIdx1 = false;
+    std::chrono::steady_clock::time_point m_lastRefresh;
+};
