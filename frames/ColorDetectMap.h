@@ -23,6 +23,12 @@ inline constexpr std::uint32_t MakeColour(std::uint8_t red, std::uint8_t green, 
     return static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
            (static_cast<std::uint32_t>(blue) << 16);
 }
-inline constexpr std::uint8_t RedOf(std::uint32_t colour) { return colour & 0xFF; }
-inline constexpr std::uint8_t GreenOf(std::uint32_t colour) { return (colour >> 8) & 0xFF; }
-inline constexpr std::uint8_t BlueOf(std::uint32_t colour) { return (colour >> 16) & 0xFF; }
+inline constexpr std::uint8_t RedOf(std::uint32_t colour) {
+    return colour & 0xFF;
+}
+inline constexpr std::uint8_t GreenOf(std::uint32_t colour) {
+    return (colour >> 8) & 0xFF;
+}
+inline constexpr std::uint8_t BlueOf(std::uint32_t colour) {
+    return (colour >> 16) & 0xFF;
+}

@@ -1,0 +1,56 @@
+#include "frames/JpegErrors.h"
+
+#include <array>
+
+namespace {
+
+// Indexed by code - 1000. The codes around 1005 belong to the image-file writers of the
+// library's tools family; this decoder has only the bitmap writer, so only 1005 has a text.
+constexpr std::array<const char*, kJpegLastAddonCode - kJpegFirstAddonCode + 1> s_addonMessages = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "BMP output must be grayscale or RGB",  // 1005
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// Prints the message on the standard error stream, as the standard handler does, then
+// returns to the driver. Only libjpeg's C frames and our callbacks, which hold nothing that
+// needs destroying, lie between here and the setjmp.
+[[noreturn]] void EscapeFromFatalError(j_common_ptr decompressor) {
+    (*decompressor->err->output_message)(decompressor);
+    auto* manager = reinterpret_cast<JpegErrorManager*>(decompressor->err);
+    std::longjmp(manager->escape, 1);
+}
+
+}  // namespace
+
+jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& manager) {
+    jpeg_error_mgr* standard = jpeg_std_error(&manager.pub);
+    standard->error_exit = EscapeFromFatalError;
+    standard->addon_message_table = s_addonMessages.data();
+    standard->first_addon_message = kJpegFirstAddonCode;
+    standard->last_addon_message = kJpegLastAddonCode;
+    return standard;
+}
+
+void RaiseJpegError(j_decompress_ptr decompressor, int code) {
+    decompressor->err->msg_code = code;
+    (*decompressor->err->error_exit)(reinterpret_cast<j_common_ptr>(decompressor));
+    // error_exit is ours and never returns; should anyone replace it, stop here anyway.
+    std::longjmp(reinterpret_cast<JpegErrorManager*>(decompressor->err)->escape, 1);
+}
