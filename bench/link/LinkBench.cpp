@@ -1,0 +1,219 @@
+// RobotLink's exchange rate and client CPU time per exchange, beside a bare blocking-socket
+// client doing the same 1-byte request and length-framed reply against the same simulator;
+// and the link's CPU use while it waits for a reply the simulator holds back for 50 ms.
+
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "link/Protocol.h"
+#include "link/RobotLink.h"
+#include "robotsim/RobotSim.h"
+
+namespace {
+
+constexpr std::uint8_t kLocalhost[4] = {127, 0, 0, 1};
+constexpr std::uint8_t kExchangeCommand = Command::VoiceDict;  // 80-byte reply
+constexpr int kDelayedReplyMs = 50;
+constexpr double kRateGoal = 0.9;         // of the reference's exchanges per second
+constexpr double kWaitingCpuGoal = 0.01;  // CPU seconds per wall second
+
+std::unique_ptr<RobotSim> s_sim;
+
+double Now(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Wall and client-thread CPU time over one timed loop.
+class Meter {
+public:
+    Meter() : m_wall(Now(CLOCK_MONOTONIC)), m_cpu(Now(CLOCK_THREAD_CPUTIME_ID)) {}
+    [[nodiscard]] double WallSeconds() const { return Now(CLOCK_MONOTONIC) - m_wall; }
+    [[nodiscard]] double CpuSeconds() const { return Now(CLOCK_THREAD_CPUTIME_ID) - m_cpu; }
+
+private:
+    double m_wall;
+    double m_cpu;
+};
+
+// The best full-length run of one benchmark (Google Benchmark also makes short trial runs).
+struct Best {
+    double exchangesPerSecond = 0;
+    double cpuPerExchange = 0;  // seconds
+    double cpuPerWallSecond = 0;
+    void Offer(std::int64_t exchanges, double wall, double cpu) {
+        if (wall < 0.3 || exchanges <= 0) {
+            return;
+        }
+        const double rate = static_cast<double>(exchanges) / wall;
+        if (rate > exchangesPerSecond) {
+            exchangesPerSecond = rate;
+            cpuPerExchange = cpu / static_cast<double>(exchanges);
+            cpuPerWallSecond = cpu / wall;
+        }
+    }
+};
+Best s_reference;
+Best s_link;
+Best s_waiting;
+
+void Report(benchmark::State& state, std::int64_t exchanges, double wall, double cpu, Best& best) {
+    state.counters["exchanges/s"] = static_cast<double>(exchanges) / wall;
+    state.counters["client_cpu_us/exchange"] = cpu / static_cast<double>(exchanges) * 1e6;
+    state.counters["client_cpu_s/wall_s"] = cpu / wall;
+    best.Offer(exchanges, wall, cpu);
+}
+
+// The reference: a plain blocking TCP client with no time-outs, no clean-up and no polling.
+int ConnectBare() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(s_sim->Port());
+    std::copy(kLocalhost, kLocalhost + 4, reinterpret_cast<std::uint8_t*>(&peer.sin_addr));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+bool BareExchange(int fd, std::uint8_t* buffer, int maxLength) {
+    const std::uint8_t command = kExchangeCommand;
+    if (::send(fd, &command, 1, MSG_NOSIGNAL) != 1) {
+        return false;
+    }
+    std::uint8_t word[kLengthWordBytes];
+    if (::recv(fd, word, sizeof word, MSG_WAITALL) != kLengthWordBytes) {
+        return false;
+    }
+    const auto length = static_cast<std::int32_t>(ReadLe32(word));
+    if (length <= 0 || length > maxLength) {
+        return length == 0;
+    }
+    return ::recv(fd, buffer, static_cast<std::size_t>(length), MSG_WAITALL) == length;
+}
+
+void BM_BareSocketExchange(benchmark::State& state) {
+    const int fd = ConnectBare();
+    if (fd < 0) {
+        state.SkipWithError("cannot connect to the simulator");
+        return;
+    }
+    std::uint8_t buffer[kVoiceDictBytes];
+    std::int64_t exchanges = 0;
+    const Meter meter;
+    for (auto _ : state) {
+        if (!BareExchange(fd, buffer, kVoiceDictBytes)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    const double wall = meter.WallSeconds();
+    const double cpu = meter.CpuSeconds();
+    ::close(fd);
+    Report(state, exchanges, wall, cpu, s_reference);
+}
+
+void BM_RobotLinkExchange(benchmark::State& state) {
+    RobotLink link;
+    if (!link.Connect(kLocalhost, s_sim->Port())) {
+        state.SkipWithError("cannot connect to the simulator");
+        return;
+    }
+    std::uint8_t buffer[kVoiceDictBytes];
+    std::int64_t exchanges = 0;
+    const Meter meter;
+    for (auto _ : state) {
+        if (link.Request(kExchangeCommand, buffer, kVoiceDictBytes, kVoiceDictBytes) < 0) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    Report(state, exchanges, meter.WallSeconds(), meter.CpuSeconds(), s_link);
+}
+
+void BM_RobotLinkWaitingForDelayedReply(benchmark::State& state) {
+    CommandFault late;
+    late.delayMs = kDelayedReplyMs;
+    s_sim->SetFault(kExchangeCommand, late);
+    RobotLink link;
+    if (!link.Connect(kLocalhost, s_sim->Port())) {
+        state.SkipWithError("cannot connect to the simulator");
+        return;
+    }
+    std::uint8_t buffer[kVoiceDictBytes];
+    std::int64_t exchanges = 0;
+    const Meter meter;
+    for (auto _ : state) {
+        if (link.Request(kExchangeCommand, buffer, kVoiceDictBytes, kVoiceDictBytes) < 0) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        ++exchanges;
+    }
+    const double wall = meter.WallSeconds();
+    const double cpu = meter.CpuSeconds();
+    link.Close();
+    s_sim->ClearFaults();
+    Report(state, exchanges, wall, cpu, s_waiting);
+}
+
+BENCHMARK(BM_BareSocketExchange)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_RobotLinkExchange)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_RobotLinkWaitingForDelayedReply)->UseRealTime()->Iterations(20);
+
+void PrintSummary() {
+    const double ratio = s_reference.exchangesPerSecond > 0
+                             ? s_link.exchangesPerSecond / s_reference.exchangesPerSecond
+                             : 0;
+    std::printf("\nReference: a bare blocking-socket client, same request and simulator.\n");
+    std::printf(
+        "Exchanges per second: RobotLink %.0f, reference %.0f, ratio %.3f (goal >= %.1f)"
+        " %s\n",
+        s_link.exchangesPerSecond, s_reference.exchangesPerSecond, ratio, kRateGoal,
+        ratio >= kRateGoal ? "met" : "MISSED");
+    std::printf("Client CPU per exchange: RobotLink %.2f us, reference %.2f us\n",
+                s_link.cpuPerExchange * 1e6, s_reference.cpuPerExchange * 1e6);
+    std::printf(
+        "Client CPU while waiting for a %d ms reply: %.5f s per wall second (goal < %.2f)"
+        " %s\n",
+        kDelayedReplyMs, s_waiting.cpuPerWallSecond, kWaitingCpuGoal,
+        s_waiting.cpuPerWallSecond < kWaitingCpuGoal ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    SimOptions options;
+    options.bindAddress = "127.0.0.1";
+    options.port = 0;
+    s_sim = std::make_unique<RobotSim>(options);
+    if (!s_sim->Start()) {
+        std::fprintf(stderr, "link_bench: the simulator did not start\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    s_sim.reset();
+    return 0;
+}
