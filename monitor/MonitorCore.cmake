@@ -1,0 +1,16 @@
+# The monitor's Qt-free logic: event lines, sequence check, voice and mood lines, radar feed
+# and geometry, colour-map pictures and the software check. Also fuzzed and run under the
+# sanitizers.
+add_library(korva_monitor_core STATIC
+    SemData.cpp
+    SemDataTables.cpp
+    SequenceCheck.cpp
+    VoiceLines.cpp
+    MoodStore.cpp
+    RadarFeed.cpp
+    RadarGeometry.cpp
+    ColorMapPicture.cpp
+    SoftwareCheck.cpp
+)
+korva_defaults(korva_monitor_core)
+target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)
