@@ -27,8 +27,8 @@ public:
     // Asks the chooser first, then creates (or replaces) the file with its headers. A Cancel
     // leaves the disk untouched; a failure after the file was created removes it again.
     // rate: hundredths of a frame a second. An open recording is closed first.
-    [[nodiscard]] bool Create(const std::string& path, int rate, int width, int height,
-                              bool audio, const CompressorChooser& choose);
+    [[nodiscard]] bool Create(const std::string& path, int rate, int width, int height, bool audio,
+                              const CompressorChooser& choose);
     // One display buffer: width * height * 3 bytes, bottom-up rows of blue, green, red.
     [[nodiscard]] bool WriteVideo(const std::uint8_t* displayBuffer);
     // kAudioBlockBytes of 16-bit stereo PCM; false when the recording has no sound.
@@ -44,6 +44,7 @@ public:
 private:
     std::unique_ptr<RiffAviFile> m_file;
     std::unique_ptr<FrameCompressor> m_compressor;
+    bool m_hasAudio = false;
     int m_videoCount = 0;
     int m_audioCount = 0;
 };

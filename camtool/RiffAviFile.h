@@ -87,8 +87,8 @@ private:
     };
     struct StreamState {
         AviStreamSpec spec;
-        std::uint32_t chunks = 0;            // in the whole file
-        std::uint64_t ticks = 0;             // strh length units in the whole file
+        std::uint32_t chunks = 0;  // in the whole file
+        std::uint64_t ticks = 0;   // strh length units in the whole file
         std::uint32_t chunksInFirstRiff = 0;
         std::vector<SuperEntry> superIndex;
         std::size_t indxOffset = 0;  // of the indx chunk in the header area
@@ -98,26 +98,30 @@ private:
                 const RiffAviOptions& options);
     [[nodiscard]] bool WriteHeaders();
     void BuildHeaders();
-    [[nodiscard]] bool PatchCurrentRiffSizes();
-    [[nodiscard]] bool CloseRiff(bool last);
+    [[nodiscard]] bool PatchOpenRiffSizes();
+    [[nodiscard]] bool CloseRiff();
     [[nodiscard]] bool OpenNextRiff();
-    void BuildRiffIndexes(bool withIdx1);
-    [[nodiscard]] std::uint64_t IndexBytesWith(std::size_t extraChunks) const;
-    [[nodiscard]] std::uint64_t MoviFourccOffset() const { return m_riffStart + 20; }
-    [[nodiscard]] bool CutBackTo(std::uint64_t end);
+    [[nodiscard]] bool NeedsNextRiff(std::uint64_t chunkBytes) const;
+    void BuildRiffIndexes(std::vector<SuperEntry>& added);
+    [[nodiscard]] std::uint64_t IndexBytesWith(std::size_t chunks) const;
+    [[nodiscard]] bool InFirstRiff() const { return m_riffCount == 1; }
     void RefreshHeadersIfDue();
 
     int m_fd = -1;
+    std::string m_path;
     AviMainSpec m_main;
     RiffAviOptions m_options;
     std::vector<StreamState> m_streams;
-    std::vector<std::uint8_t> m_header;  // everything before the first 'movi' list's data
-    std::vector<std::uint8_t> m_indexBuffer;
-    std::vector<IndexEntry> m_entries;   // chunks of the current RIFF in file order
-    std::uint64_t m_riffStart = 0;       // offset of the current RIFF's 'RIFF'
-    std::uint64_t m_end = 0;             // end of the last complete chunk
-    std::uint64_t m_firstRiffBytes = 0;  // size of the first RIFF once it is closed
+    std::vector<std::uint8_t> m_header;       // everything before the first 'movi' list's data
+    std::vector<std::uint8_t> m_indexBuffer;  // ix## chunks and idx1 of the RIFF being closed
+    std::vector<IndexEntry> m_entries;        // chunks of the open RIFF in file order
+    std::uint64_t m_riffStart = 0;            // offset of the open RIFF's 'RIFF'
+    std::uint64_t m_moviList = 0;             // offset of the open RIFF's 'LIST' of 'movi'
+    std::uint64_t m_end = 0;                  // end of the last complete chunk
+    std::uint64_t m_firstMoviEnd = 0;         // both set once the first RIFF is closed
+    std::uint64_t m_firstRiffEnd = 0;
     int m_riffCount = 1;
+    bool m_riffOpen = true;
     bool m_hasIdx1 = false;
     std::chrono::steady_clock::time_point m_lastRefresh;
 };
