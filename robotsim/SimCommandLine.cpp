@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -25,6 +26,11 @@ constexpr NamedCommand kCommandNames[] = {
     {"dict", Command::VoiceDict},
     {"devctrl", Command::DevCtrl},
     {"audiostart", Command::AudioStart},
+};
+
+constexpr std::string_view kValuedOptions[] = {
+    "--address",  "--port",    "--signature", "--version", "--stick",
+    "--language", "--seq-gap", "--speed",     "--seed",    "--fault",
 };
 
 template <typename Number>
@@ -144,9 +150,13 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             options.quiet = false;
             continue;
         }
+        if (std::find(std::begin(kValuedOptions), std::end(kValuedOptions), option) ==
+            std::end(kValuedOptions)) {
+            error = "unknown option " + option;
+            return false;
+        }
         if (i + 1 >= arguments.size()) {
-            error = option.rfind("--", 0) == 0 ? "missing value for " + option
-                                               : "unknown option " + option;
+            error = "missing value for " + option;
             return false;
         }
         const std::string& value = arguments[++i];
