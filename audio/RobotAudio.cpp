@@ -18,10 +18,11 @@ namespace {
 constexpr int kQueueLimit = 32;  // buffers; more than this waiting drops the chunk
 constexpr auto kCloseWaitStep = std::chrono::milliseconds(100);
 
-WaveOut s_device;
-// Shared with the audio thread, which counts buffers down as they finish.
+// Shared with the audio thread, which counts buffers down as they finish. Defined before the
+// device so that they outlive it: closing the device at exit still reports buffers here.
 std::atomic<int> s_queued{0};
 std::atomic<bool> s_queueLimited{true};
+WaveOut s_device;
 
 // Each buffer's header and sound block are the device's from the write until this notice.
 void OnBufferDone(WaveBuffer* buffer, void* /*context*/) {

@@ -19,14 +19,16 @@ void SetQueueLimited(bool limited);
 void Close();
 [[nodiscard]] bool IsOpen();
 
-// Hands the 2048 PCM bytes of one 2056-byte chunk to the device.
+// Hands the 2048 PCM bytes of one 2056-byte chunk (its 8 header bytes are skipped) to the
+// device, in a heap buffer of its own that the device frees once played. False, and the
+// chunk is dropped, when the device is closed, the limited queue is full or memory runs out.
 bool QueueChunk(const std::uint8_t* chunk);
 // One fetch of command 33 and the queueing of its chunks; nothing while the device is closed.
 void Poll(RobotLink& link);
 // Asks the robot for its sound, only while the device is open.
 void SendStart(RobotLink& link);
 
-// Buffers written and not yet reported done.
+// Buffers written and not yet reported done; the only thing the audio thread shares.
 [[nodiscard]] int QueuedCount();
 
 }  // namespace RobotAudio
