@@ -7,6 +7,10 @@
 // and everything around it is black, so that whatever draws the frame as 176 x 144 shows it
 // the right way up. A grey picture is written with blue = green = red = its sample, so the
 // frame holds a true picture rather than one byte a pixel in a 3-byte layout.
+//
+// The library itself delivers the rows as blue, green, red (its extended output colour
+// space; the samples are the ones RGB output gives, in the other order), so a row is stored
+// with one copy instead of a pixel-by-pixel swap.
 
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -19,7 +23,7 @@ struct BottomUpWriter {
     void (*startOutput)(j_decompress_ptr, BottomUpWriter*);
     void (*putRows)(j_decompress_ptr, BottomUpWriter*, JDIMENSION rowsSupplied);
     void (*finishOutput)(j_decompress_ptr, BottomUpWriter*);
-    JSAMPARRAY rowBuffer;  // one row, handed to jpeg_read_scanlines
+    JSAMPARRAY rowBuffer;  // one row, handed to jpeg_read_scanlines (see SetUp for its place)
     JDIMENSION bufferHeight;
     jvirt_sarray_ptr wholeImage;  // rowWidth x output height
     JDIMENSION dataWidth;         // bytes of pixels in a row: 3 a pixel
@@ -29,8 +33,9 @@ struct BottomUpWriter {
     std::uint8_t* outputPosition;  // where finishOutput writes next
 };
 
-// After jpeg_read_header: chooses the row operation by output colour space (anything but RGB
-// and grey is fatal error 1005), computes the output dimensions and requests the pools.
+// After jpeg_read_header: checks the output colour space (anything but RGB and grey is fatal
+// error 1005), asks for blue, green, red rows, computes the output dimensions and requests
+// the pools.
 // Returns nullptr, having allocated and written nothing, when the picture is wider or
 // taller than the frame.
 [[nodiscard]] BottomUpWriter* SetUpBottomUpWriter(j_decompress_ptr decompressor,

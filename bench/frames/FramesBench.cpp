@@ -1,0 +1,168 @@
+// Decoder speed beside references measured in the same run: DecodeYuv10 against a memcpy of
+// one frame and against the straightforward rule; DecodeJpeg against a plain library decode.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "frames/JpegDecoder.h"
+#include "frames/Yuv10.h"
+#include "tests/frames/JpegFixture.h"
+#include "tests/frames/Yuv10Rule.h"
+
+namespace {
+
+const Yuv10Record& RandomRecord() {
+    static const auto s_record = [] {
+        auto record = std::make_unique<Yuv10Record>();
+        std::mt19937 random(5);
+        for (auto& byte : *record) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        return record;
+    }();
+    return *s_record;
+}
+
+// A camera-like picture: smooth shading with some detail, at a usual camera quality.
+const std::vector<std::uint8_t>& CameraJpeg() {
+    static const std::vector<std::uint8_t> s_jpeg = [] {
+        JpegPicture picture;
+        picture.quality = 80;
+        picture.paint = [](int x, int y, std::uint8_t* rgb) {
+            rgb[0] = static_cast<std::uint8_t>(x + y / 2);
+            rgb[1] = static_cast<std::uint8_t>(120 + ((x / 8 + y / 8) % 2) * 60);
+            rgb[2] = static_cast<std::uint8_t>(255 - y - (x * y) % 17);
+        };
+        return EncodeJpeg(picture);
+    }();
+    return s_jpeg;
+}
+
+void MemcpyFrame(benchmark::State& state) {
+    auto from = std::make_unique<FrameBuffer>();
+    auto to = std::make_unique<FrameBuffer>();
+    from->fill(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(from->data());
+        std::memcpy(to->data(), from->data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+void Yuv10Fast(benchmark::State& state) {
+    auto frame = std::make_unique<FrameBuffer>();
+    for (auto _ : state) {
+        DecodeYuv10(*frame, RandomRecord().data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Yuv10ByRule(benchmark::State& state) {
+    auto frame = std::make_unique<FrameBuffer>();
+    for (auto _ : state) {
+        DecodeYuv10ByRule(*frame, RandomRecord().data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void JpegDecoder(benchmark::State& state) {
+    auto frame = std::make_unique<FrameBuffer>();
+    const auto& jpeg = CameraJpeg();
+    for (auto _ : state) {
+        if (!DecodeJpeg(jpeg.data(), static_cast<int>(jpeg.size()), *frame)) {
+            state.SkipWithError("DecodeJpeg failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// The library on its own: its memory source, RGB scanlines straight into one buffer.
+void JpegPlainLibrary(benchmark::State& state) {
+    const auto& jpeg = CameraJpeg();
+    std::vector<std::uint8_t> rgb(kFrameBytes);
+    for (auto _ : state) {
+        jpeg_decompress_struct decompressor{};
+        jpeg_error_mgr errors{};
+        decompressor.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&decompressor);
+        jpeg_mem_src(&decompressor, jpeg.data(), jpeg.size());
+        jpeg_read_header(&decompressor, TRUE);
+        jpeg_start_decompress(&decompressor);
+        while (decompressor.output_scanline < decompressor.output_height) {
+            JSAMPROW row[1] = {rgb.data() + decompressor.output_scanline * kFrameRowBytes};
+            jpeg_read_scanlines(&decompressor, row, 1);
+        }
+        jpeg_finish_decompress(&decompressor);
+        jpeg_destroy_decompress(&decompressor);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Keeps each benchmark's time per iteration while printing as usual.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                m_seconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime();  // in the run's time unit, the same for all
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    [[nodiscard]] double Time(const std::string& name) const {
+        const auto found = m_seconds.find(name);
+        return found == m_seconds.end() ? 0.0 : found->second;
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+void PrintRatio(const char* text, double ratio, const char* goal, bool met) {
+    std::printf("ratio %-42s %7.2f  (goal %s: %s)\n", text, ratio, goal, met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("MemcpyFrame", MemcpyFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Yuv10Fast", Yuv10Fast)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Yuv10ByRule", Yuv10ByRule)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("JpegDecoder", JpegDecoder)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("JpegPlainLibrary", JpegPlainLibrary)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double memcpyTime = reporter.Time("MemcpyFrame");
+    const double fast = reporter.Time("Yuv10Fast");
+    const double rule = reporter.Time("Yuv10ByRule");
+    const double jpeg = reporter.Time("JpegDecoder");
+    const double plain = reporter.Time("JpegPlainLibrary");
+    std::printf("\n");
+    if (memcpyTime > 0 && fast > 0) {
+        PrintRatio("DecodeYuv10 / memcpy of one frame", fast / memcpyTime, "<= 12",
+                   fast / memcpyTime <= 12.0);
+    }
+    if (rule > 0 && fast > 0) {
+        PrintRatio("straightforward rule / DecodeYuv10", rule / fast, ">= 15", rule / fast >= 15.0);
+    }
+    if (plain > 0 && jpeg > 0) {
+        PrintRatio("DecodeJpeg / plain library decode", jpeg / plain, "<= 1.15",
+                   jpeg / plain <= 1.15);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
