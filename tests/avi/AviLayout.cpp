@@ -323,7 +323,7 @@ AviLayout ReadAviLayout(const std::string& path, std::string* error) {
                      " past the file's " + std::to_string(layout.fileBytes) + " bytes";
             return layout;
         }
-        layout.riffs.push_back({at, Le32(head + 8), 0, {}, {}});
+        layout.riffs.push_back({at, end - at, Le32(head + 8), 0, {}, {}});
         if (!ReadRiff(file, at + 12, end, layout, error)) {
             return layout;
         }

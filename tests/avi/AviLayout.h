@@ -14,6 +14,7 @@ struct AviLayout {
     };
     struct Riff {
         std::uint64_t offset = 0;
+        std::uint64_t bytes = 0;  // with its 'RIFF' header
         std::uint32_t type = 0;
         std::uint64_t moviFourcc = 0;    // 0 when the RIFF has no movie list
         std::vector<Chunk> moviChunks;   // in file order, ix## chunks included
