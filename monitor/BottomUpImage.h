@@ -1,0 +1,8 @@
+#pragma once
+// A bottom-up BGR picture (3 bytes a pixel, rows without padding) as a drawable image.
+
+#include <QImage>
+
+#include <cstdint>
+
+[[nodiscard]] QImage BottomUpBgrImage(const std::uint8_t* pixels, int width, int height);

@@ -1,0 +1,41 @@
+#include "monitor/ColorMapPanel.h"
+
+#include <QPainter>
+
+#include "monitor/BottomUpImage.h"
+#include "monitor/ColorMapPicture.h"
+
+namespace {
+
+constexpr int kMapWidth = 88;
+constexpr int kMapHeight = 72;
+
+}  // namespace
+
+CColorMapPanel::CColorMapPanel(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+}
+
+void CColorMapPanel::SetChannel(std::uint8_t mask, std::uint32_t colour) {
+    m_mask = mask;
+    m_colour = colour;
+}
+
+void CColorMapPanel::SetMap(const std::uint8_t* map) {
+    m_picture.resize(kMapPictureBytes);
+    BuildColorMapPicture(map, m_mask, m_colour, m_picture.data());
+}
+
+void CColorMapPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    const QRect client = contentsRect();
+    QPainter painter(this);
+    painter.setClipRect(client);
+    if (!m_picture.empty()) {
+        painter.drawImage(client.topLeft(),
+                          BottomUpBgrImage(m_picture.data(), kMapWidth, kMapHeight));
+    } else {
+        painter.fillRect(client, QColor(0, 0, 128));
+    }
+}

@@ -1,0 +1,196 @@
+#include "monitor/KorvaDoc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "audio/RobotAudio.h"
+#include "frames/JpegDecoder.h"
+#include "frames/Yuv10.h"
+#include "link/Protocol.h"
+#include "monitor/ConnectDlg.h"
+#include "monitor/DialogRunner.h"
+#include "monitor/KorvalisApp.h"
+#include "monitor/SearchingDlg.h"
+#include "monitor/SoftwareCheck.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/ProgramLauncher.h"
+
+namespace {
+
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kAddressEntry = QStringLiteral("IPADDR");
+const QString kUntitled = QStringLiteral("Untitled");
+
+// The robot answers the second hello a moment after the request.
+constexpr auto kSecondHelloPause = std::chrono::milliseconds(10);
+
+}  // namespace
+
+CKorvaDoc::CKorvaDoc(QObject* parent) : QObject(parent), m_title(kUntitled) {
+    if (CKorvalisApp* app = CKorvalisApp::Instance()) {
+        app->m_pDocument = this;
+    }
+    RobotAddress saved{};
+    if (ParseDottedAddress(ReadProfileString(kSettingsSection, kAddressEntry).toStdString(),
+                           saved)) {
+        m_address = saved;
+    }
+}
+
+CKorvaDoc::~CKorvaDoc() {
+    m_link.Close();
+    if (CKorvalisApp* app = CKorvalisApp::Instance(); app && app->m_pDocument == this) {
+        app->m_pDocument = nullptr;
+    }
+}
+
+bool CKorvaDoc::OnNewDocument() {
+    SetPathName({});
+
+    CConnectDlg dialog;
+    for (std::size_t i = 0; i < 4; ++i) {
+        dialog.m_address[i] = m_address[i];
+    }
+    dialog.m_audio = m_audioEnabled ? 1 : 0;
+    dialog.m_codec = m_videoCodec;
+    dialog.m_pollInterval = m_pollInterval;
+    dialog.LoadControls();
+    if (RunModal(dialog) != QDialog::Accepted) {
+        return false;
+    }
+
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_address[i] = static_cast<std::uint8_t>(dialog.m_address[i]);
+    }
+    m_videoCodec = dialog.m_codec;
+    m_audioEnabled = dialog.m_audio != 0;
+    m_pollInterval = dialog.m_pollInterval;
+
+    RobotAudio::Close();
+    if (m_audioEnabled && !RobotAudio::Open()) {
+        ShowMessage(QStringLiteral("No audio device found\nAIBO audio disabled"));
+        m_audioEnabled = false;
+    }
+    return true;
+}
+
+bool CKorvaDoc::OnOpenDocument(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    SetPathName(path);
+    return true;
+}
+
+bool CKorvaDoc::OnSaveDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    file.close();
+    SetPathName(path);
+    return true;
+}
+
+void CKorvaDoc::SetPathName(const QString& path) {
+    m_pathName = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    m_title = path.isEmpty() ? kUntitled : QFileInfo(path).fileName();
+    emit TitleChanged(m_title);
+}
+
+void CKorvaDoc::ConnectToRobot() {
+    if (m_link.IsOpen()) {
+        return;
+    }
+    CSearchingDlg searching;
+    searching.ShowNow();
+    if (!m_link.Open(m_address.data())) {
+        ShowMessage(QStringLiteral("AIBO not found"));
+        return;
+    }
+    searching.close();
+    if (!CheckRobotSoftware()) {
+        ShowMessage(QStringLiteral("AIBO is not running correct Orvane"));
+        m_link.Close();
+        return;
+    }
+    WriteProfileString(kSettingsSection, kAddressEntry,
+                       QString::fromStdString(FormatDottedAddress(m_address)));
+}
+
+bool CKorvaDoc::CheckRobotSoftware() {
+    const std::uint8_t hello = Command::Hello;
+    if (!m_link.Send(&hello, 1)) {
+        return false;
+    }
+    std::this_thread::sleep_for(kSecondHelloPause);
+    HelloReply reply{};
+    if (!m_link.ReceiveExact(&reply, kHelloReplyBytes)) {
+        return false;
+    }
+    const SoftwareVerdict verdict = JudgeRobotSoftware(reply);
+    if (verdict != SoftwareVerdict::Accepted) {
+        if (const char* message = SoftwareVerdictMessage(verdict)) {
+            ShowMessage(QString::fromUtf8(message));
+        }
+        return false;
+    }
+    m_stickCode = StickCode(reply.stickType, reply.language);
+    return true;
+}
+
+void CKorvaDoc::Disconnect() {
+    if (!m_link.IsOpen()) {
+        return;
+    }
+    m_link.Close();
+    UpdateAllViews(kHintConnectionChanged);
+}
+
+void CKorvaDoc::OnConnect() {
+    Disconnect();
+    if (OnNewDocument()) {
+        ConnectToRobot();
+        UpdateAllViews(kHintConnectionChanged);
+    }
+}
+
+void CKorvaDoc::OnLaunchCamera() {
+    Disconnect();
+    // Nothing is reported when the camera tool cannot be started.
+    (void)StartProgramDetached(QStringLiteral("Lumivor"));
+}
+
+QString CKorvaDoc::GetAddressText() const {
+    if (!m_link.IsOpen()) {
+        return QStringLiteral("not connected");
+    }
+    return QString::fromStdString(FormatDottedAddress(m_address));
+}
+
+bool CKorvaDoc::FetchPhoto(FrameBuffer& frame) {
+    // Large enough for either picture format.
+    std::vector<std::uint8_t> record(kJpegMaxBytes);
+    if (m_videoCodec == 1) {
+        const int length = m_link.GetJpeg(record.data());
+        if (length <= 0) {
+            return false;
+        }
+        return DecodeJpeg(record.data(), length, frame);
+    }
+    if (!m_link.GetYuv(record.data())) {
+        return false;
+    }
+    DecodeYuv10(frame, record.data());
+    return true;
+}
+
+void CKorvaDoc::UpdateAllViews(int hint) {
+    emit ViewsUpdate(hint);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The monitor's document: the one link to the robot, the connection options, the robot's mood
+// levels and the stick code of its software. Every change of the connection reaches the view
+// as update hint 1.
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "frames/FrameBuffer.h"
+#include "link/RobotLink.h"
+#include "platform/AddressText.h"
+
+inline constexpr int kHintConnectionChanged = 1;
+
+class CKorvaDoc : public QObject {
+    Q_OBJECT
+public:
+    explicit CKorvaDoc(QObject* parent = nullptr);
+    ~CKorvaDoc() override;  // closes the link
+
+    RobotLink m_link;
+    bool m_audioEnabled = false;
+    int m_pollInterval = 200;  // ms
+    RobotAddress m_address{10, 0, 1, 100};
+    int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
+    std::array<std::int32_t, 11> m_moods{};
+    std::string m_stickCode;
+
+    // The connection dialog, filled from the document; true when the user confirmed it.
+    virtual bool OnNewDocument();
+    // Opens "path" as the (empty) document: it only names the document.
+    bool OnOpenDocument(const QString& path);
+    // Writes the document (nothing) to path; false when the file cannot be written.
+    [[nodiscard]] bool OnSaveDocument(const QString& path);
+
+    // Searching window, link open, software check, and on success the address is saved.
+    void ConnectToRobot();
+    // The second, stricter hello check, with its message for a refused robot.
+    [[nodiscard]] bool CheckRobotSoftware();
+    // Closes an open link and tells the views; nothing at all on a closed link.
+    void Disconnect();
+    // "&Connect...": disconnect, dialog, connect.
+    void OnConnect();
+    // "Launch &Lumivor": disconnect, then start the camera tool without waiting.
+    void OnLaunchCamera();
+
+    // "not connected" while the link is closed, otherwise the dotted address.
+    [[nodiscard]] QString GetAddressText() const;
+
+    // One camera picture into frame, in the chosen format; true when it holds a fresh one.
+    [[nodiscard]] bool FetchPhoto(FrameBuffer& frame);
+
+    void UpdateAllViews(int hint);
+
+    [[nodiscard]] QString GetTitle() const { return m_title; }
+    [[nodiscard]] QString GetPathName() const { return m_pathName; }
+
+signals:
+    void ViewsUpdate(int hint);
+    void TitleChanged(const QString& title);
+
+private:
+    void SetPathName(const QString& path);
+
+    QString m_title;
+    QString m_pathName;
+};

@@ -1,0 +1,231 @@
+#include "monitor/KorvaView.h"
+
+#include <QListWidget>
+#include <QTimer>
+
+#include <vector>
+
+#include "audio/RobotAudio.h"
+#include "frames/ColorDetectMap.h"
+#include "link/Protocol.h"
+#include "monitor/ColorMapPanel.h"
+#include "monitor/KorvaDoc.h"
+#include "monitor/MoodStore.h"
+#include "monitor/PhotoPanel.h"
+#include "monitor/RadarFeed.h"
+#include "monitor/RadarPanel.h"
+#include "monitor/SemData.h"
+#include "monitor/SequenceCheck.h"
+#include "monitor/VoiceLines.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr int kPhotoClientWidth = 176;  // pixels
+constexpr int kPhotoClientHeight = 144;
+constexpr int kMapClientWidth = 88;
+constexpr int kMapClientHeight = 72;
+
+// ".\KORVADAT.INI": the voice name file in the current folder.
+std::string VoiceNameFilePath() {
+    return std::string("./") + kVoiceNameFile;
+}
+
+// Keeps the panel's position; its frame stays as thick as it was around the new client area.
+void ResizeClientArea(QFrame* panel, int clientWidth, int clientHeight) {
+    const QSize border = panel->size() - panel->contentsRect().size();
+    panel->resize(clientWidth + border.width(), clientHeight + border.height());
+}
+
+// Adds a line and selects it, which also scrolls the list to it.
+void AddSelectedLine(QListWidget* list, const QString& line) {
+    list->addItem(line);
+    list->setCurrentRow(list->count() - 1);
+}
+
+}  // namespace
+
+CKorvaView::CKorvaView(CKorvaDoc& document, QWidget* parent)
+    : QWidget(parent), m_document(document) {
+    setObjectName(QStringLiteral("korvaView"));
+    CreateForm();
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
+
+    ConnectControls();
+    connect(m_pollTimer, &QTimer::timeout, this, &CKorvaView::OnTimer);
+    connect(&document, &CKorvaDoc::ViewsUpdate, this, &CKorvaView::OnUpdate);
+
+    RefreshMoods();
+}
+
+void CKorvaView::OnInitialUpdate() {
+    OnUpdate(0);
+
+    // The frame shrinks to fit the form but never grows.
+    if (QWidget* frame = window(); frame != this) {
+        frame->resize(frame->size().boundedTo(frame->sizeHint()));
+    }
+
+    ResizeClientArea(m_photo, kPhotoClientWidth, kPhotoClientHeight);
+    for (std::size_t channel = 0; channel < m_maps.size(); ++channel) {
+        ResizeClientArea(m_maps[channel], kMapClientWidth, kMapClientHeight);
+        m_maps[channel]->SetChannel(static_cast<std::uint8_t>(1u << channel),
+                                    kColorChannels[channel].colour);
+    }
+
+    m_eventLog->clear();
+    m_eventLog->addItem(QStringLiteral("connecting"));
+    m_voiceDictionary->clear();
+    m_voiceDictionary->addItem(QStringLiteral("---------"));
+
+    m_document.ConnectToRobot();
+    OnUpdate(kHintConnectionChanged);
+}
+
+void CKorvaView::OnUpdate(int hint) {
+    update();
+    RefreshMoods();
+    if (hint != kHintConnectionChanged) {
+        return;
+    }
+    m_eventLog->clear();
+    if (!m_document.m_link.IsOpen()) {
+        m_eventLog->addItem(QStringLiteral("disconnected"));
+        m_pollTimer->stop();
+        return;
+    }
+    AddConnectionLines();
+    m_pollTimer->start(m_document.m_pollInterval);
+    RobotAudio::SendStart(m_document.m_link);
+}
+
+void CKorvaView::AddConnectionLines() {
+    const std::string& stickCode = m_document.m_stickCode;
+    m_eventLog->addItem(QStringLiteral("Connected to '%1'").arg(m_document.GetAddressText()));
+    m_eventLog->addItem(
+        QStringLiteral(" memory stick ERF-%1").arg(QString::fromStdString(stickCode)));
+    m_eventLog->addItem(QString::fromStdString(LanguageTitle(VoiceNameFilePath(), stickCode)));
+}
+
+void CKorvaView::OnTimer() {
+    if (m_document.FetchPhoto(m_photo->GetBuffer())) {
+        m_photo->update();
+    }
+
+    ColorDetectMap map{};
+    if (m_document.m_link.GetColorMaps(map.data())) {
+        for (CColorMapPanel* panel : m_maps) {
+            panel->SetMap(map.data());
+            panel->update();
+        }
+    }
+
+    ReceiveEventRecords();
+    ReceiveVoiceDictionary();
+    RobotAudio::Poll(m_document.m_link);
+}
+
+void CKorvaView::ReceiveEventRecords() {
+    std::vector<std::uint8_t> records(
+        static_cast<std::size_t>(kSemDataRecordBytes * kSemDataMaxRecords));
+    const int count = m_document.m_link.RequestRecords(Command::SemData, records.data(),
+                                                       kSemDataRecordBytes, kSemDataMaxRecords);
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* record = records.data() + i * kSemDataRecordBytes;
+        const auto sequence = static_cast<std::int32_t>(ReadLe32(record));
+        if (const auto lost = LostRecordsLine(m_lastSequence, sequence)) {
+            m_eventLog->addItem(QString::fromStdString(*lost));
+        }
+        const std::uint8_t* body = record + 4;
+        AddSelectedLine(m_eventLog, FormatSemData(body));
+        StoreMood(body);
+        AddVoiceCommand(body);
+        UpdateRadar(body);
+    }
+}
+
+void CKorvaView::ReceiveVoiceDictionary() {
+    std::uint8_t record[kVoiceDictBytes];
+    if (m_document.m_link.Request(Command::VoiceDict, record, kVoiceDictBytes, kVoiceDictBytes) ==
+        kVoiceDictBytes) {
+        ShowVoiceDictionary(record);
+    }
+}
+
+QString CKorvaView::FormatSemData(const std::uint8_t* body) {
+    return QString::fromStdString(::FormatSemData(body));
+}
+
+void CKorvaView::StoreMood(const std::uint8_t* body) {
+    if (::StoreMood(m_document.m_moods, body)) {
+        RefreshMoods();
+    }
+}
+
+void CKorvaView::RefreshMoods() {
+    m_moodsList->clear();
+    for (const std::string& line : MoodLines(m_document.m_moods)) {
+        m_moodsList->addItem(QString::fromStdString(line));
+    }
+}
+
+void CKorvaView::AddVoiceCommand(const std::uint8_t* body) {
+    if (const auto line = VoiceCommandLine(body, m_document.m_stickCode, VoiceNameFilePath())) {
+        AddSelectedLine(m_voiceCommands, QString::fromStdString(*line));
+    }
+}
+
+void CKorvaView::ShowVoiceDictionary(const std::uint8_t* record) {
+    m_voiceDictionary->clear();
+    for (const std::string& line :
+         DictionaryLines(record, m_document.m_stickCode, VoiceNameFilePath())) {
+        m_voiceDictionary->addItem(QString::fromStdString(line));
+    }
+}
+
+void CKorvaView::UpdateRadar(const std::uint8_t* body) {
+    const auto change = RadarUpdateFor(body);
+    if (!change) {
+        return;
+    }
+    if (change->hide) {
+        m_radar1->HideSlot(change->slot);
+        m_radar2->HideSlot(change->slot);
+        return;
+    }
+    m_radar1->ShowSlot(change->slot, change->h, change->v);
+    m_radar2->ShowSlot(change->slot, change->h, change->d);
+}
+
+void CKorvaView::OnClearEventLog() {
+    m_eventLog->clear();
+}
+
+void CKorvaView::OnClearVoiceCommands() {
+    m_voiceCommands->clear();
+}
+
+void CKorvaView::OnClearRadar() {
+    for (int slot = 0; slot < kRadarSlots; ++slot) {
+        m_radar1->HideSlot(slot);
+        m_radar2->HideSlot(slot);
+    }
+}
+
+bool CKorvaView::SendDevCtrl(std::uint8_t item, std::uint8_t value) {
+    const std::uint8_t bytes[3] = {Command::DevCtrl, item, value};
+    if (!m_document.m_link.Send(bytes, 3)) {
+        ShowMessage(QStringLiteral("Send error (devctrl)"));
+        return false;
+    }
+    return true;
+}
+
+bool CKorvaView::IsPolling() const {
+    return m_pollTimer->isActive();
+}
+
+int CKorvaView::PollIntervalMs() const {
+    return m_pollTimer->interval();
+}

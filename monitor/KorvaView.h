@@ -1,0 +1,82 @@
+#pragma once
+// The monitor's form: camera picture, colour maps, radars, voice lists, moods, event log and
+// the camera buttons. While connected a timer polls the robot; each tick fetches, in a fixed
+// order, the picture, the colour maps, the event records, the voice dictionary and the sound.
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class CColorMapPanel;
+class CKorvaDoc;
+class CPhotoPanel;
+class CRadarPanel;
+class QListWidget;
+class QTimer;
+
+class CKorvaView : public QWidget {
+    Q_OBJECT
+public:
+    CKorvaView(CKorvaDoc& document, QWidget* parent = nullptr);
+
+    [[nodiscard]] CKorvaDoc& GetDocument() const { return m_document; }
+
+    // Set-up: sizes the panels, resets the event log and the dictionary, connects, shows the
+    // outcome. Runs at start and whenever the document is renewed or opened.
+    void OnInitialUpdate();
+    // Hint 1: the connection changed; every hint rebuilds the moods list.
+    void OnUpdate(int hint);
+    // One poll tick.
+    void OnTimer();
+
+    void OnClearEventLog();
+    void OnClearVoiceCommands();
+    void OnClearRadar();
+
+    // The event-log line of one event body.
+    [[nodiscard]] static QString FormatSemData(const std::uint8_t* body);
+    void StoreMood(const std::uint8_t* body);
+    void RefreshMoods();
+    void AddVoiceCommand(const std::uint8_t* body);
+    void ShowVoiceDictionary(const std::uint8_t* record);
+    void UpdateRadar(const std::uint8_t* body);
+    // Device control: three bytes on the link; a failed send shows "Send error (devctrl)".
+    bool SendDevCtrl(std::uint8_t item, std::uint8_t value);
+
+    [[nodiscard]] bool IsPolling() const;
+    [[nodiscard]] int PollIntervalMs() const;
+    [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
+
+    [[nodiscard]] QListWidget* EventLog() const { return m_eventLog; }
+    [[nodiscard]] QListWidget* VoiceCommands() const { return m_voiceCommands; }
+    [[nodiscard]] QListWidget* VoiceDictionary() const { return m_voiceDictionary; }
+    [[nodiscard]] QListWidget* MoodsList() const { return m_moodsList; }
+    [[nodiscard]] CPhotoPanel* PhotoPanel() const { return m_photo; }
+    [[nodiscard]] CColorMapPanel* MapPanel(int channel) const {
+        return m_maps[static_cast<std::size_t>(channel)];
+    }
+    [[nodiscard]] CRadarPanel* EyeRadar() const { return m_radar1; }
+    [[nodiscard]] CRadarPanel* TopRadar() const { return m_radar2; }
+
+private:
+    // The controls of the form, each at its place in dialog units (KorvaViewForm.cpp).
+    void CreateForm();
+    void CreateCameraButtons();
+    void ConnectControls();
+    void AddConnectionLines();
+    void ReceiveEventRecords();
+    void ReceiveVoiceDictionary();
+
+    CKorvaDoc& m_document;
+    QListWidget* m_voiceCommands = nullptr;    // 1026
+    QListWidget* m_moodsList = nullptr;        // 1019
+    QListWidget* m_voiceDictionary = nullptr;  // 1027
+    QListWidget* m_eventLog = nullptr;         // 1021
+    CPhotoPanel* m_photo = nullptr;            // 1011
+    std::array<CColorMapPanel*, 8> m_maps{};   // 1003 + channel
+    CRadarPanel* m_radar1 = nullptr;           // 1012, eye view
+    CRadarPanel* m_radar2 = nullptr;           // 1013, top view
+    QTimer* m_pollTimer = nullptr;             // timer 1
+    std::int32_t m_lastSequence = -1;          // -1: no record seen yet
+};

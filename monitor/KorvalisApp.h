@@ -1,0 +1,44 @@
+#pragma once
+// The monitor's application object: profile and captions, the document, the main frame, and
+// the About command.
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class CKorvaDoc;
+class CMainFrame;
+
+inline constexpr char kKorvalisTitle[] = "AIBO Korvalis!";
+
+class CKorvalisApp : public QObject {
+    Q_OBJECT
+public:
+    CKorvalisApp();
+    ~CKorvalisApp() override;
+
+    // The one application object, or nullptr.
+    [[nodiscard]] static CKorvalisApp* Instance() { return s_instance; }
+
+    // Start-up with the program's arguments (without the program name): "--address A.B.C.D"
+    // puts that address into the connection dialog; a file name opens that document instead of
+    // asking. False when the user cancelled the connection dialog: the program ends.
+    [[nodiscard]] bool InitInstance(const QStringList& arguments);
+
+    void OnAppAbout();
+    // Ctrl+N: the connection dialog again, then the view's set-up again.
+    void OnFileNew();
+    // Opens path as the document and runs the view's set-up again; false if it cannot.
+    bool OpenDocumentFile(const QString& path);
+
+    [[nodiscard]] CMainFrame* MainFrame() const { return m_frame.get(); }
+
+    CKorvaDoc* m_pDocument = nullptr;  // not owned; set by the document itself
+
+private:
+    static CKorvalisApp* s_instance;
+
+    std::unique_ptr<CKorvaDoc> m_document;
+    std::unique_ptr<CMainFrame> m_frame;
+};

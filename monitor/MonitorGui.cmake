@@ -1,0 +1,36 @@
+# Korvalis, the windows: application, frame, document, dialogs, form view and panels. The
+# program target is Korvalis; korva_monitor_gui holds everything but main() for the tests.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(korva_monitor_gui STATIC
+    AboutDlg.cpp
+    BottomUpImage.cpp
+    ColorMapPanel.cpp
+    ConnectDlg.cpp
+    DialogFont.cpp
+    DialogRunner.cpp
+    IntegerField.cpp
+    KorvaDoc.cpp
+    KorvaView.cpp
+    KorvaViewForm.cpp
+    KorvalisApp.cpp
+    LegendLabel.cpp
+    MainFrame.cpp
+    PhotoPanel.cpp
+    RadarPanel.cpp
+    RecentFileList.cpp
+    SearchingDlg.cpp
+    TabStopDelegate.cpp
+    resources/korvalis.qrc
+)
+set_target_properties(korva_monitor_gui PROPERTIES AUTOMOC ON AUTORCC ON)
+korva_defaults(korva_monitor_gui)
+target_link_libraries(korva_monitor_gui PUBLIC
+    korva_monitor_core korva_link korva_frames korva_audio korva_platform Qt6::Widgets)
+
+add_executable(Korvalis main.cpp)
+korva_defaults(Korvalis)
+target_link_libraries(Korvalis PRIVATE korva_monitor_gui)
+
+# The sample voice name file goes beside the program, where the demo runs it.
+configure_file(KORVADAT.INI ${CMAKE_CURRENT_BINARY_DIR}/KORVADAT.INI COPYONLY)

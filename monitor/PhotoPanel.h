@@ -1,0 +1,26 @@
+#pragma once
+// The camera picture, 176 x 144 pixels drawn 1:1 in the middle of the panel; navy until the
+// poll first asks for the panel's frame buffer.
+
+#include <QFrame>
+
+#include <memory>
+
+#include "frames/FrameBuffer.h"
+
+class CPhotoPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CPhotoPanel(QWidget* parent = nullptr);
+    ~CPhotoPanel() override;
+
+    // The panel's picture, made on first use; the poll decodes straight into it.
+    [[nodiscard]] FrameBuffer& GetBuffer();
+    [[nodiscard]] bool HasBuffer() const { return m_picture != nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<FrameBuffer> m_picture;
+};

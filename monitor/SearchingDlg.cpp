@@ -1,0 +1,25 @@
+#include "monitor/SearchingDlg.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "monitor/DialogFont.h"
+#include "platform/DialogLayout.h"
+
+CSearchingDlg::CSearchingDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("searchingWindow"));
+    setFont(DialogFont());
+    SizeInDialogUnits(this, 145, 48);
+    // The thin border of a captionless popup.
+    setStyleSheet(QStringLiteral("CSearchingDlg { border: 1px solid palette(dark); }"));
+    auto* text = new QLabel(QStringLiteral("Searching for AIBO..."), this);
+    PlaceInDialogUnits(text, this, 29, 20, 84, 8);
+}
+
+void CSearchingDlg::ShowNow() {
+    show();
+    repaint();
+    // Lets the window system map and draw it before the connect blocks this thread.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
