@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ struct LayoutCase {
     int restartRows;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JpegLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(JpegLayout, FrameHoldsTheLibrarysPictureAtTopLeft) {
@@ -145,6 +150,10 @@ struct TooLargeCase {
     int height;
     int components;
 };
+
+void PrintTo(const TooLargeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JpegTooLarge : public testing::TestWithParam<TooLargeCase> {};
 
@@ -184,6 +193,10 @@ struct BrokenCase {
     const char* name;
     std::vector<std::uint8_t> record;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JpegBrokenRecord : public testing::TestWithParam<BrokenCase> {};
 

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "frames/Yuv10.h"
+#include "frames/Yuv10Kernels.h"
 #include "tests/frames/Yuv10Rule.h"
 
 namespace {
@@ -67,6 +69,10 @@ struct UniformCase {
     Bgr expected;
 };
 
+void PrintTo(const UniformCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Yuv10UniformRecord : public testing::TestWithParam<UniformCase> {};
 
 TEST_P(Yuv10UniformRecord, GivesOneColourEverywhereButTheSixteenBlackPixels) {
@@ -103,6 +109,10 @@ struct PlacementCase {
     int sample;
     std::vector<int> changedPixelOffsets;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Yuv10SamplePlacement : public testing::TestWithParam<PlacementCase> {};
 
@@ -160,21 +170,52 @@ std::unique_ptr<FrameBuffer> DecodeByRule(const Yuv10Record& record) {
     return frame;
 }
 
-TEST(Yuv10Decode, MatchesTheRuleOnRandomRecords) {
+// Each way of decoding, held against the rule: the one DecodeYuv10 picks and both kernels.
+struct KernelCase {
+    const char* name;
+    void (*decode)(FrameBuffer&, const std::uint8_t*);
+    bool (*available)();
+};
+
+void PrintTo(const KernelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool Always() {
+    return true;
+}
+
+class Yuv10Kernel : public testing::TestWithParam<KernelCase> {
+protected:
+    void SetUp() override {
+        if (!GetParam().available()) {
+            GTEST_SKIP() << "no such kernel on this processor";
+        }
+    }
+    std::unique_ptr<FrameBuffer> DecodeWithKernel(const Yuv10Record& record) const {
+        auto frame = std::make_unique<FrameBuffer>();
+        frame->fill(0xA5);
+        GetParam().decode(*frame, record.data());
+        return frame;
+    }
+};
+
+TEST_P(Yuv10Kernel, MatchesTheRuleOnRandomRecords) {
     std::mt19937 random(20240611);
     auto record = std::make_unique<Yuv10Record>();
     for (int round = 0; round < 200; ++round) {
         for (auto& byte : *record) {
             byte = static_cast<std::uint8_t>(random());
         }
-        ASSERT_EQ(DifferingPixels(*Decode(*record), *DecodeByRule(*record)), std::vector<int>{})
+        ASSERT_EQ(DifferingPixels(*DecodeWithKernel(*record), *DecodeByRule(*record)),
+                  std::vector<int>{})
             << "record " << round;
     }
 }
 
 // Every (Y, Cb, Cr) sample combination, 32^3 of them, at pixels that share a chroma pair:
 // three records hold them all.
-TEST(Yuv10Decode, MatchesTheRuleForEverySampleCombination) {
+TEST_P(Yuv10Kernel, MatchesTheRuleForEverySampleCombination) {
     constexpr int kCombinations = 32 * 32 * 32;
     int combination = 0;
     while (combination < kCombinations) {
@@ -188,9 +229,32 @@ TEST(Yuv10Decode, MatchesTheRuleForEverySampleCombination) {
             SetPackedSample(record->data() + kYuv10YOffset, 2 * pair + 1, 31 - (c & 31));
             ++combination;
         }
-        ASSERT_EQ(DifferingPixels(*Decode(*record), *DecodeByRule(*record)), std::vector<int>{});
+        ASSERT_EQ(DifferingPixels(*DecodeWithKernel(*record), *DecodeByRule(*record)),
+                  std::vector<int>{});
     }
 }
+
+TEST_P(Yuv10Kernel, WorksOnARecordAtTheVeryEndOfItsMemory) {
+    // The record as the last bytes of an exact-size allocation: the sanitizer build catches
+    // any read past it.
+    auto record = std::make_unique<std::uint8_t[]>(kYuv10Bytes);
+    std::mt19937 random(9);
+    for (int i = 0; i < kYuv10Bytes; ++i) {
+        record[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(random());
+    }
+    auto copy = std::make_unique<Yuv10Record>();
+    std::memcpy(copy->data(), record.get(), kYuv10Bytes);
+    auto frame = std::make_unique<FrameBuffer>();
+    GetParam().decode(*frame, record.get());
+    EXPECT_EQ(*frame, *DecodeByRule(*copy));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, Yuv10Kernel,
+    testing::Values(KernelCase{"DecodeYuv10", DecodeYuv10, Always},
+                    KernelCase{"Table", DecodeYuv10ByTable, Always},
+                    KernelCase{"Vector", DecodeYuv10ByVector, Yuv10VectorKernelAvailable}),
+    [](const testing::TestParamInfo<KernelCase>& param) { return param.param.name; });
 
 TEST(Yuv10RuleSpotCheck, WorkedGreenValues) {
     EXPECT_EQ(ConvertByRule(0, 0, 0), (Bgr{0, 135, 0}));

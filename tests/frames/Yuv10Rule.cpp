@@ -35,6 +35,7 @@ std::uint8_t TruncateAndClamp(double value) {
 
 std::vector<int> UnpackByTable(const std::uint8_t* plane, int samples, bool doubling) {
     std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(doubling ? 2 * samples : samples));
     for (int i = 0; i < samples; ++i) {
         const int value = PackedSample(plane, i) << 3;
         out.push_back(value);
