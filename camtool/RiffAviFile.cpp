@@ -423,10 +423,12 @@ void RiffAviFile::BuildHeaders() {
             out.push_back(0);
         }
 
+        // Until a RIFF has been indexed the super index is stored as JUNK: players take an
+        // 'indx' as the complete index and would then show nothing of an unfinished recording.
         const auto capacity = static_cast<std::size_t>(m_options.superIndexEntries);
-        state.indxOffset = out.size();
+        const bool indexed = m_firstRiffEnd != 0;
         Chunk(
-            out, FourCc("indx"),
+            out, indexed ? FourCc("indx") : FourCc("JUNK"),
             static_cast<std::uint32_t>(kSuperIndexHeaderBytes + capacity * kSuperIndexEntryBytes));
         Le16(out, 4);  // longs an entry
         out.push_back(0);

@@ -91,7 +91,6 @@ private:
         std::uint64_t ticks = 0;   // strh length units in the whole file
         std::uint32_t chunksInFirstRiff = 0;
         std::vector<SuperEntry> superIndex;
-        std::size_t indxOffset = 0;  // of the indx chunk in the header area
     };
 
     RiffAviFile(int fd, const AviMainSpec& main, std::vector<AviStreamSpec> streams,

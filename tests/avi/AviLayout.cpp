@@ -363,7 +363,9 @@ std::string CheckAviLayout(const std::string& path, bool strictIndexes) {
             }
             const int stream = StreamOf(chunk.id);
             if (stream < 0 || static_cast<std::size_t>(stream) >= streamCount ||
-                chunk.id != layout.streams[static_cast<std::size_t>(stream)].indexChunkId) {
+                (chunk.id != layout.streams[static_cast<std::size_t>(stream)].indexChunkId &&
+                 !(layout.streams[static_cast<std::size_t>(stream)].indexChunkId == 0 &&
+                   !strictIndexes))) {
                 return "unexpected chunk '" + FccText(chunk.id) + "' at " +
                        std::to_string(chunk.offset);
             }
@@ -384,6 +386,11 @@ std::string CheckAviLayout(const std::string& path, bool strictIndexes) {
     }
     if (strictIndexes && !hasIdx1) {
         return "no idx1";
+    }
+    for (std::size_t s = 0; s < streamCount; ++s) {
+        if (strictIndexes && layout.streams[s].indexChunkId == 0) {
+            return "stream " + std::to_string(s) + " has no super index";
+        }
     }
     if (hasIdx1) {
         if (std::string fault = CheckIdx1(file, layout, firstRiffData); !fault.empty()) {

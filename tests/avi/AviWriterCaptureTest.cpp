@@ -32,6 +32,10 @@ const CaptureCase kCaptureCases[] = {
     {"MotionJpegMergedMapNoSound", Kind::MotionJpeg, 268, 144, 850, false, 15, 0},
     {"MotionJpegPictureAloneWithSound", Kind::MotionJpeg, 176, 144, 470, true, 10, 2},
     {"MotionJpegBorderMapsWithSound", Kind::MotionJpeg, 268, 294, 610, true, 6, 4},
+    // The robot may send no sound during a capture, or much of it: the streams then drift
+    // seconds apart in time, which players must still follow.
+    {"SoundStreamWithoutSound", Kind::FullFrames, 176, 144, 850, true, 40, 0},
+    {"SoundFarAheadOfPictures", Kind::MotionJpeg, 176, 144, 480, true, 5, 40},
 };
 
 std::uint32_t ReadLe32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
