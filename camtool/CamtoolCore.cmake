@@ -1,0 +1,20 @@
+# Lumivor's Qt-free logic: set-up, frame pipeline, overlay, preview geometry, connection step,
+# statistics and the command loops. Tests call it directly; the headless mode runs on it.
+add_library(korva_camtool_core STATIC
+    CameraConnection.cpp
+    CameraSetup.cpp
+    CaptureCommand.cpp
+    CaptureStats.cpp
+    ColorOverlay.cpp
+    FetchFrame.cpp
+    FrameCompose.cpp
+    HeadlessOptions.cpp
+    LanTest.cpp
+    LatestFrame.cpp
+    PreviewGeometry.cpp
+)
+korva_defaults(korva_camtool_core)
+target_link_libraries(korva_camtool_core PUBLIC korva_link korva_frames korva_platform_core)
+if(TARGET korva_avi)
+    target_link_libraries(korva_camtool_core PUBLIC korva_avi)
+endif()

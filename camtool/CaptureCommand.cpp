@@ -1,0 +1,102 @@
+#include "camtool/CaptureCommand.h"
+
+#include <array>
+#include <cstdio>
+
+#include "camtool/CameraConnection.h"
+#include "camtool/CaptureStats.h"
+#include "camtool/FrameCompose.h"
+#include "link/Protocol.h"
+
+namespace {
+
+constexpr int kSoundReplyBytes = kAudioChunkBytes * kAudioMaxChunks;  // 20,560
+
+bool CanOpenForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// One pass: the picture composed and written when one arrived, then the sound. False when the
+// picture could not be written.
+bool CapturePass(RobotLink& link, AviWriter& writer, CameraSetup& setup, CommandUi& ui) {
+    bool written = true;
+    link.FetchFrame();
+    if (ComposeLatestFrame(setup)) {
+        TheCaptureStats().Update(ui, true);
+        written = writer.WriteVideo(setup.displayBuffer.data());
+    }
+    if (setup.audio) {
+        CaptureSoundOnce(link, writer);
+    }
+    return written;
+}
+
+}  // namespace
+
+std::string CantCreateMessage(const std::string& path) {
+    return "Can't create AVI file '" + path + "'";
+}
+
+int AudioBlocksInReply(int replyBytes) {
+    const auto bytes = static_cast<unsigned>(replyBytes);
+    const unsigned count = bytes / kAudioChunkBytes;
+    if (count >= 1 && count <= kAudioMaxChunks && count * kAudioChunkBytes == bytes) {
+        return static_cast<int>(count);
+    }
+    return 0;
+}
+
+int CaptureSoundOnce(RobotLink& link, AviWriter& writer) {
+    std::array<std::uint8_t, kSoundReplyBytes> reply;
+    const int count = AudioBlocksInReply(
+        link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes, kSoundReplyBytes));
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* chunk = reply.data() + static_cast<std::size_t>(i) * kAudioChunkBytes;
+        // A lost block only leaves a gap in the sound; the capture goes on.
+        (void)writer.WriteAudio(chunk + kAudioChunkHeaderBytes);
+    }
+    return count;
+}
+
+void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const RobotAddress& address,
+                const std::string& path, const CompressorChooser& choose, CommandUi& ui) {
+    if (CanOpenForReading(path) && !ui.AskYesNo(kQuestionReplaceFile)) {
+        return;
+    }
+    ui.OpenStatus(kStatusCreating);
+    if (!writer.Create(path, setup.recordingRate, setup.displayWidth, setup.displayHeight,
+                       setup.audio, choose)) {
+        DisconnectRobot(link);
+        ui.ShowMessage(CantCreateMessage(path));
+        ui.CloseStatus();
+        return;
+    }
+    ui.SetStatus(kStatusConnecting);
+    if (!ConnectRobot(link, setup, address, ui)) {
+        ui.ShowMessage(kMessageFailedToConnect);
+        writer.Close();
+        ui.CloseStatus();
+        return;
+    }
+    ui.SetStatus(kStatusCapturing);
+    TheCaptureStats().Reset(&link);
+    bool writeFailed = false;
+    if (!ui.StopRequested()) {
+        do {
+            writeFailed = !CapturePass(link, writer, setup, ui);
+        } while (!writeFailed && !ui.StopRequested());
+    }
+    ui.SetStatus(kStatusClosing);
+    writer.Close();
+    if (writeFailed) {
+        ui.ShowMessage(kMessageDiskFull);
+    }
+    ui.CloseStatus();
+    ui.FlushInput();
+    DisconnectRobot(link);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Recording the composed picture, and the robot's sound when chosen, into an AVI file until a
+// stop is requested or a frame cannot be written.
+
+#include <cstdint>
+#include <string>
+
+#include "camtool/AviWriter.h"
+#include "camtool/CameraSetup.h"
+#include "camtool/CommandUi.h"
+#include "link/RobotLink.h"
+
+inline constexpr char kQuestionReplaceFile[] = "File exists, replace ?";
+inline constexpr char kMessageDiskFull[] = "Error saving AVI file - disk may be full";
+inline constexpr char kStatusCreating[] = "Creating AVI file";
+inline constexpr char kStatusConnecting[] = "Connecting";
+inline constexpr char kStatusCapturing[] = "Capturing";
+inline constexpr char kStatusClosing[] = "Closing";
+
+// "Can't create AVI file '<path>'"
+[[nodiscard]] std::string CantCreateMessage(const std::string& path);
+
+// The number of whole sound chunks in a reply of `replyBytes` (the length as received, read
+// unsigned): 1 to 10 when the reply is exactly that many chunks, otherwise 0.
+[[nodiscard]] int AudioBlocksInReply(int replyBytes);
+
+// The sound of one pass: one request for chunks, each whole chunk's PCM written as a block.
+// Returns the number of blocks handed to the writer.
+int CaptureSoundOnce(RobotLink& link, AviWriter& writer);
+
+// The whole command after the dialog's input was checked: the replace question, the file,
+// the connection, the loop and the closing, with every message on the way.
+void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const RobotAddress& address,
+                const std::string& path, const CompressorChooser& choose, CommandUi& ui);

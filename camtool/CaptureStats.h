@@ -1,0 +1,41 @@
+#pragma once
+// The running statistics of a LAN test or a capture: pictures received, failed fetch steps,
+// frame rate since the reset and the link's transfer rates, shown in the status window.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "camtool/CaptureStatsText.h"
+
+class CommandUi;
+class RobotLink;
+
+class CaptureStats {
+public:
+    // Starts again at 0 frames and 0 errors. With a link, its received bytes give the
+    // transfer-rate lines (overall since the reset, and the fastest pass).
+    void Reset(const RobotLink* link = nullptr);
+    // Counts the picture if one arrived and shows the text when it changed.
+    void Update(CommandUi& ui, bool pictureArrived);
+
+    [[nodiscard]] int Frames() const { return m_frames; }
+    [[nodiscard]] const std::string& LastText() const { return m_lastText; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    [[nodiscard]] TransferCounters ReadTransferCounters(Clock::time_point now);
+
+    int m_frames = 0;
+    Clock::time_point m_start{};
+    std::string m_lastText;
+    const RobotLink* m_link = nullptr;
+    std::uint64_t m_startBytes = 0;
+    Clock::time_point m_lastReading{};
+    std::uint64_t m_lastBytes = 0;
+    std::int64_t m_peakTicks = 0;
+    std::int64_t m_peakBytes = 0;
+};
+
+// Process-wide, shared by the LAN test and the capture.
+[[nodiscard]] CaptureStats& TheCaptureStats();

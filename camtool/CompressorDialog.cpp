@@ -1,0 +1,66 @@
+#include "camtool/CompressorDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+CompressorDialog::CompressorDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("CompressorDialog");
+    setWindowTitle("Video Compression");
+    m_fullFrames = new QRadioButton("Full Frames (Uncompressed)", this);
+    m_fullFrames->setObjectName("fullFrames");
+    m_motionJpeg = new QRadioButton("Motion JPEG", this);
+    m_motionJpeg->setObjectName("motionJpeg");
+    m_quality = new QSpinBox(this);
+    m_quality->setObjectName("quality");
+    m_quality->setRange(1, 100);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto* qualityRow = new QFormLayout;
+    qualityRow->addRow("Compression &Quality:", m_quality);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Compressor:", this));
+    layout->addWidget(m_fullFrames);
+    layout->addWidget(m_motionJpeg);
+    layout->addLayout(qualityRow);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_motionJpeg, &QRadioButton::toggled, this, [this] { UpdateQualityEnabled(); });
+
+    SetChoice(CompressorChoice{});
+}
+
+void CompressorDialog::SetChoice(const CompressorChoice& choice) {
+    const bool jpeg = choice.kind == CompressorChoice::Kind::MotionJpeg;
+    m_fullFrames->setChecked(!jpeg);
+    m_motionJpeg->setChecked(jpeg);
+    m_quality->setValue(choice.quality);
+    UpdateQualityEnabled();
+}
+
+CompressorChoice CompressorDialog::Choice() const {
+    CompressorChoice choice;
+    choice.kind = m_motionJpeg->isChecked() ? CompressorChoice::Kind::MotionJpeg
+                                            : CompressorChoice::Kind::FullFrames;
+    choice.quality = m_quality->value();
+    return choice;
+}
+
+std::optional<CompressorChoice> CompressorDialog::Ask(QWidget* parent,
+                                                      const CompressorChoice& initial) {
+    CompressorDialog dialog(parent);
+    dialog.SetChoice(initial);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Choice();
+}
+
+void CompressorDialog::UpdateQualityEnabled() {
+    m_quality->setEnabled(m_motionJpeg->isChecked());
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The dialog's answer to what a camera command needs: message boxes, the status window, the
+// stop keys read once a pass (with events pumped so windows repaint) and the profile.
+
+#include <memory>
+
+#include "camtool/CaptureStatusDlg.h"
+#include "camtool/CommandUi.h"
+
+class DialogCommandUi : public CommandUi {
+public:
+    explicit DialogCommandUi(QWidget* owner) : m_owner(owner) {}
+    ~DialogCommandUi() override;
+
+    void ShowMessage(const std::string& text) override;
+    [[nodiscard]] bool AskYesNo(const std::string& text) override;
+    void OpenStatus(const std::string& status) override;
+    void SetStatus(const std::string& status) override;
+    void SetStats(const std::string& stats) override;
+    void CloseStatus() override;
+    [[nodiscard]] bool StopRequested() override;
+    void FlushInput() override;
+    void SaveAddress(const RobotAddress& address) override;
+
+    // The open status window, or null (for tests that watch it).
+    [[nodiscard]] CCaptureStatusDlg* StatusWindow() const { return m_status.get(); }
+
+private:
+    QWidget* m_owner;
+    std::unique_ptr<CCaptureStatusDlg> m_status;
+    bool m_looping = false;
+};
+
+// "Settings"/"IPADDR" of the program's profile.
+void SaveAddressToProfile(const RobotAddress& address);

@@ -1,0 +1,18 @@
+#include "camtool/LumivorApp.h"
+
+#include "audio/RobotAudio.h"
+#include "camtool/LumivorDlg.h"
+#include "platform/InputState.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+bool CLumivorApp::InitInstance() {
+    SetProfileName("Lumivor");
+    SetMessageCaption("Lumivor");
+    // The preview plays every chunk it fetches; nothing is dropped.
+    RobotAudio::SetQueueLimited(false);
+    InputState::Install();
+    CLumivorDlg dialog;
+    dialog.exec();
+    return false;
+}

@@ -1,0 +1,277 @@
+#include "camtool/LumivorDlg.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "audio/RobotAudio.h"
+#include "camtool/CameraConnection.h"
+#include "camtool/CaptureCommand.h"
+#include "camtool/ColorOverlay.h"
+#include "camtool/CompressorDialog.h"
+#include "camtool/FrameCompose.h"
+#include "camtool/LanTest.h"
+#include "camtool/LatestFrame.h"
+#include "camtool/LumivorIcon.h"
+#include "camtool/PreviewGeometry.h"
+#include "camtool/PreviewWindow.h"
+#include "platform/DialogLayout.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr int kDialogWidth = 206;   // dialog units
+constexpr int kDialogHeight = 190;  // dialog units
+
+template <typename Widget>
+Widget* Place(Widget* widget, QWidget* dialog, const char* id, int x, int y, int width,
+              int height) {
+    if (id != nullptr) {
+        widget->setObjectName(id);
+    }
+    PlaceInDialogUnits(widget, dialog, x, y, width, height);
+    return widget;
+}
+
+QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const char* id,
+                       const char* text, int x, int y, int width, int height) {
+    auto* radio = Place(new QRadioButton(text, dialog), dialog, id, x, y, width, height);
+    group->addButton(radio, value);
+    return radio;
+}
+
+}  // namespace
+
+CLumivorDlg::CLumivorDlg(QWidget* parent) : QDialog(parent), m_ui(this) {
+    CreateControls();
+    ConnectControls();
+    LoadAddressFromProfile();
+    m_icon = LumivorIcon();
+    setWindowIcon(m_icon);
+    LoadControls();
+}
+
+CLumivorDlg::~CLumivorDlg() = default;
+
+void CLumivorDlg::CreateControls() {
+    setObjectName("102");
+    setWindowTitle("Lumivor");
+    SizeInDialogUnits(this, kDialogWidth, kDialogHeight);
+
+    // Group boxes first, so that the controls drawn over them stay on top.
+    Place(new QGroupBox("Type", this), this, nullptr, 6, 26, 186, 33);
+    Place(new QGroupBox("Color Detection", this), this, nullptr, 6, 63, 125, 45);
+    Place(new QGroupBox("Preview", this), this, nullptr, 6, 111, 193, 37);
+    Place(new QGroupBox("Capture", this), this, nullptr, 6, 147, 193, 34);
+
+    Place(new QLabel("IP addr:", this), this, nullptr, 4, 12, 26, 8);
+    const std::array<const char*, 4> ids{"1014", "1015", "1016", "1017"};
+    for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
+        m_addressEdits[i] =
+            Place(new QLineEdit(this), this, ids[i], 35 + 23 * static_cast<int>(i), 10, 23, 12);
+    }
+    m_testLanButton = Place(new QPushButton("Test LAN", this), this, "1034", 135, 12, 51, 12);
+
+    m_kindGroup = new QButtonGroup(this);
+    AddRadio(m_kindGroup, 0, this, "1023", "Jpg (176x144)", 22, 35, 61, 10);
+    AddRadio(m_kindGroup, 1, this, "1024", "YUV10 (176x144)", 22, 45, 72, 10);
+    m_audioCheck = Place(new QCheckBox("Audio", this), this, "1001", 127, 38, 34, 10);
+
+    m_colourGroup = new QButtonGroup(this);
+    AddRadio(m_colourGroup, kColourNone, this, "1021", "None", 22, 74, 33, 10);
+    AddRadio(m_colourGroup, kColourBorder, this, "1022", "8 separate (border)", 22, 84, 75, 10);
+    AddRadio(m_colourGroup, kColourSide, this, "1026", "1 merged (to side)", 22, 94, 72, 10);
+
+    m_previewButton = Place(new QPushButton("Preview", this), this, "1028", 15, 124, 51, 12);
+    m_previewButton->setDefault(true);
+    m_aspectCheck = Place(new QCheckBox("Aspect Ratio", this), this, "1000", 106, 127, 57, 10);
+
+    m_captureButton = Place(new QPushButton("Start Capture", this), this, "1030", 15, 159, 51, 12);
+    Place(new QLabel("AVI File:", this), this, nullptr, 77, 162, 27, 8);
+    m_aviFileEdit = Place(new QLineEdit(this), this, "1018", 107, 159, 79, 14);
+
+    // Linux desktops give a dialog no system menu of ours: the About item lives in the
+    // dialog's context menu instead.
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    auto* about = new QAction(QString(kAboutItemText).remove('&'), this);
+    about->setObjectName("about");
+    addAction(separator);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void CLumivorDlg::ConnectControls() {
+    connect(m_previewButton, &QPushButton::clicked, this, [this] { OnPreview(); });
+    connect(m_captureButton, &QPushButton::clicked, this, [this] { OnStartCapture(); });
+    connect(m_testLanButton, &QPushButton::clicked, this, [this] { OnTestLan(); });
+    auto* about = findChild<QAction*>("about");
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommandId); });
+}
+
+void CLumivorDlg::LoadAddressFromProfile() {
+    const QString stored = ReadProfileString("Settings", "IPADDR", "");
+    RobotAddress address{};
+    if (ParseDottedAddress(stored.toStdString(), address)) {
+        m_address = address;
+    }
+}
+
+void CLumivorDlg::LoadControls() {
+    m_colourGroup->button(m_colourMode)->setChecked(true);
+    m_aviFileEdit->setText(m_aviFile);
+    for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
+        m_addressEdits[i]->setText(QString::number(m_address[i]));
+    }
+    m_aspectCheck->setChecked(m_keepAspectRatio);
+    m_kindGroup->button(m_pictureKind)->setChecked(true);
+    m_audioCheck->setChecked(m_audio);
+}
+
+bool CLumivorDlg::SaveAddressByte(QLineEdit* edit, std::uint8_t& field) {
+    bool isNumber = false;
+    const int value = edit->text().trimmed().toInt(&isNumber);
+    if (!isNumber || value < 0 || value > 255) {
+        ::ShowMessage(kMessageRangePrompt, MessageButtons::Ok, this);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    field = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool CLumivorDlg::SaveControls() {
+    m_colourMode = m_colourGroup->checkedId();
+    m_aviFile = m_aviFileEdit->text();
+    // Byte 3 first: the order in which the fields were laid down.
+    if (!SaveAddressByte(m_addressEdits[2], m_address[2]) ||
+        !SaveAddressByte(m_addressEdits[0], m_address[0]) ||
+        !SaveAddressByte(m_addressEdits[1], m_address[1]) ||
+        !SaveAddressByte(m_addressEdits[3], m_address[3])) {
+        return false;
+    }
+    m_keepAspectRatio = m_aspectCheck->isChecked();
+    m_pictureKind = m_kindGroup->checkedId();
+    m_audio = m_audioCheck->isChecked();
+    return true;
+}
+
+bool CLumivorDlg::BuildSetup(CameraSetup& setup, RobotAddress& address) {
+    if (!SaveControls()) {
+        return false;
+    }
+    address = m_address;
+    setup = MakeCameraSetup(m_colourMode, m_pictureKind == 0, m_audio);
+    return true;
+}
+
+bool CLumivorDlg::ConnectRobot(const CameraSetup& setup, const RobotAddress& address) {
+    return ::ConnectRobot(TheCameraLink(), setup, address, m_ui);
+}
+
+void CLumivorDlg::DisconnectRobot() {
+    ::DisconnectRobot(TheCameraLink());
+}
+
+void CLumivorDlg::DrawColorOverlay(CameraSetup& setup) {
+    ::DrawColorOverlay(setup, LatestFrame().map);
+}
+
+void CLumivorDlg::OnPreview() {
+    CameraSetup setup;
+    RobotAddress address{};
+    if (!BuildSetup(setup, address)) {
+        m_ui.ShowMessage(kMessageInvalidData);
+        return;
+    }
+    if (setup.audio && !RobotAudio::Open()) {
+        m_ui.ShowMessage(kMessageNoAudio);
+        return;
+    }
+    if (!ConnectRobot(setup, address)) {
+        m_ui.ShowMessage(kMessageFailedToConnect);
+        RobotAudio::Close();
+        return;
+    }
+    const QRect screenArea = screen()->geometry();
+    const ScreenRect place =
+        PreviewGeometry(screenArea.width(), screenArea.height(), setup.displayWidth,
+                        setup.displayHeight, m_keepAspectRatio);
+    PreviewWindow window(this);
+    window.setGeometry(screenArea.x() + place.x, screenArea.y() + place.y, place.width,
+                       place.height);
+    window.show();
+    if (RobotAudio::IsOpen()) {
+        RobotAudio::SendStart(TheCameraLink());
+    }
+    RunPreviewLoop(setup, window);
+    RobotAudio::Close();
+    m_ui.FlushInput();
+    m_previewFramesShown = window.FramesShown();
+    window.close();
+    DisconnectRobot();
+}
+
+void CLumivorDlg::RunPreviewLoop(CameraSetup& setup, PreviewWindow& window) {
+    RobotLink& link = TheCameraLink();
+    if (m_ui.StopRequested()) {
+        return;
+    }
+    do {
+        link.FetchFrame();
+        if (ComposeLatestFrame(setup)) {
+            window.ShowDisplay(setup);
+        }
+        if (RobotAudio::IsOpen()) {
+            RobotAudio::Poll(link);
+        }
+    } while (!m_ui.StopRequested());
+}
+
+void CLumivorDlg::OnStartCapture() {
+    CameraSetup setup;
+    RobotAddress address{};
+    if (!BuildSetup(setup, address)) {
+        m_ui.ShowMessage(kMessageInvalidData);
+        return;
+    }
+    CompressorChooser choose = m_chooser;
+    if (!choose) {
+        choose = [this] { return CompressorDialog::Ask(this, CompressorChoice{}); };
+    }
+    RunCapture(TheCameraLink(), TheAviWriter(), setup, address, m_aviFile.toStdString(), choose,
+               m_ui);
+}
+
+void CLumivorDlg::OnTestLan() {
+    CameraSetup setup;
+    RobotAddress address{};
+    if (!BuildSetup(setup, address)) {
+        m_ui.ShowMessage(kMessageInvalidData);
+        return;
+    }
+    RunLanTest(TheCameraLink(), setup, address, m_ui);
+}
+
+void CLumivorDlg::OnSysCommand(int commandId) {
+    if ((commandId & ~0xF) == kAboutCommandId) {
+        ShowAbout();
+    }
+}
+
+void CLumivorDlg::ShowAbout() {
+    QMessageBox about(this);
+    about.setWindowTitle("About Lumivor");
+    about.setIconPixmap(m_icon.pixmap(32, 32));
+    about.setText("Lumivor Version 1.0");
+    about.exec();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Lumivor's main window: the robot address, picture kind, colour-detection display, aspect
+// ratio, sound and AVI file, and the three commands Preview, Start Capture and Test LAN, each
+// of which runs to its end inside its button handler.
+
+#include <QDialog>
+#include <QIcon>
+
+#include <array>
+
+#include "camtool/AviWriter.h"
+#include "camtool/CameraSetup.h"
+#include "camtool/DialogCommandUi.h"
+#include "platform/AddressText.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class PreviewWindow;
+
+inline constexpr char kDefaultAviFile[] = "C:\\LUMIVOR.AVI";
+inline constexpr char kMessageNoAudio[] = "No audio device\nTurn off audio and try again";
+inline constexpr char kMessageRangePrompt[] = "Please enter an integer between 0 and 255.";
+inline constexpr char kAboutItemText[] = "&About Lumivor...";
+inline constexpr int kAboutCommandId = 16;
+
+class CLumivorDlg : public QDialog {
+public:
+    explicit CLumivorDlg(QWidget* parent = nullptr);
+    ~CLumivorDlg() override;
+
+    // Controls into fields, in the fixed order; an address byte outside 0..255 shows the range
+    // prompt, takes the focus and fails. Then the set-up and the address for one command.
+    [[nodiscard]] bool BuildSetup(CameraSetup& setup, RobotAddress& address);
+    [[nodiscard]] bool ConnectRobot(const CameraSetup& setup, const RobotAddress& address);
+    void DisconnectRobot();
+    void DrawColorOverlay(CameraSetup& setup);
+
+    void OnPreview();
+    void OnStartCapture();
+    void OnTestLan();
+    void OnSysCommand(int commandId);
+
+    // Asked by Start Capture for the compressor; the compressor dialog unless replaced.
+    void SetCompressorChooser(CompressorChooser chooser) { m_chooser = std::move(chooser); }
+
+    // For tests: the status window while a command runs, the last preview window's frames.
+    [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
+    [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void LoadAddressFromProfile();
+    void LoadControls();
+    [[nodiscard]] bool SaveControls();
+    [[nodiscard]] bool SaveAddressByte(QLineEdit* edit, std::uint8_t& field);
+    void RunPreviewLoop(CameraSetup& setup, PreviewWindow& window);
+    void ShowAbout();
+
+    // Fields, in the order of the data exchange's table.
+    int m_colourMode = kColourNone;
+    QString m_aviFile = kDefaultAviFile;
+    RobotAddress m_address{10, 0, 1, 100};  // dotted order
+    bool m_keepAspectRatio = true;
+    int m_pictureKind = 1;  // 0 JPEG, 1 YUV10
+    bool m_audio = true;
+    QIcon m_icon;
+
+    std::array<QLineEdit*, 4> m_addressEdits{};
+    QLineEdit* m_aviFileEdit = nullptr;
+    QButtonGroup* m_colourGroup = nullptr;
+    QButtonGroup* m_kindGroup = nullptr;
+    QCheckBox* m_aspectCheck = nullptr;
+    QCheckBox* m_audioCheck = nullptr;
+    QPushButton* m_previewButton = nullptr;
+    QPushButton* m_captureButton = nullptr;
+    QPushButton* m_testLanButton = nullptr;
+
+    DialogCommandUi m_ui;
+    CompressorChooser m_chooser;
+    int m_previewFramesShown = 0;
+};

@@ -1,0 +1,39 @@
+// Lumivor: the dialog, or with --test-lan / --capture a run without any window.
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "camtool/HeadlessOptions.h"
+#include "camtool/HeadlessRun.h"
+#include "camtool/LumivorApp.h"
+#include "platform/Profile.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    HeadlessOptions options;
+    std::string error;
+    if (!ParseHeadlessOptions(args, options, error)) {
+        std::cerr << "Lumivor: " << error << "\n\n" << HeadlessUsage();
+        return 2;
+    }
+    switch (options.mode) {
+        case HeadlessOptions::Mode::Help:
+            std::cout << HeadlessUsage();
+            return 0;
+        case HeadlessOptions::Mode::TestLan:
+        case HeadlessOptions::Mode::Capture: {
+            const QCoreApplication app(argc, argv);
+            SetProfileName("Lumivor");
+            return RunHeadless(options, std::cout, std::cerr);
+        }
+        case HeadlessOptions::Mode::Dialog:
+            break;
+    }
+    const QApplication app(argc, argv);
+    CLumivorApp lumivor;
+    lumivor.InitInstance();
+    return 0;
+}

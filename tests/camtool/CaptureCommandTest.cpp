@@ -1,0 +1,218 @@
+// Guards the capture: the AVI files it writes (read back with ffprobe and ffmpeg), its sound
+// blocks, and every way it can end early.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "camtool/AviWriter.h"
+#include "camtool/CameraConnection.h"
+#include "camtool/CaptureCommand.h"
+#include "camtool/LatestFrame.h"
+#include "link/Protocol.h"
+#include "tests/camtool/AviProbe.h"
+#include "tests/camtool/RecordingUi.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CompressorChooser Choose(CompressorChoice::Kind kind, int quality = 75) {
+    return [kind, quality] { return std::optional<CompressorChoice>(CompressorChoice{kind, quality}); };
+}
+
+class CaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = MakeTempDir();
+        ASSERT_FALSE(m_dir.empty());
+        m_path = m_dir + "/capture.avi";
+        LatestFrame().ready = false;
+    }
+    void TearDown() override {
+        TheAviWriter().Close();
+        TheCameraLink().Close();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void StartSim(SimOptions options = {}) {
+        m_sim = StartSimOnUniqueAddress(options);
+        ASSERT_TRUE(m_sim.Started());
+        m_address = {m_sim.address[0], m_sim.address[1], m_sim.address[2], m_sim.address[3]};
+    }
+    void Capture(CameraSetup& setup, const CompressorChooser& choose, RecordingUi& ui) {
+        RunCapture(TheCameraLink(), TheAviWriter(), setup, m_address, m_path, choose, ui);
+    }
+
+    std::string m_dir;
+    std::string m_path;
+    RunningSim m_sim;
+    RobotAddress m_address{};
+};
+
+struct CaptureCase {
+    const char* name;
+    int colourMode;
+    bool jpeg;
+    bool audio;
+    CompressorChoice::Kind kind;
+    const char* codec;
+    int width;
+    int height;
+    double rate;
+};
+
+TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
+    const CaptureCase cases[] = {
+        {"JPEG alone, full frames", 0, true, false, CompressorChoice::Kind::FullFrames,
+         "rawvideo", 176, 144, 4.80},
+        {"YUV10 with 8 maps and sound, Motion JPEG", 1, false, true,
+         CompressorChoice::Kind::MotionJpeg, "mjpeg", 268, 294, 6.10},
+        {"YUV10 with the merged map, full frames", 2, false, false,
+         CompressorChoice::Kind::FullFrames, "rawvideo", 268, 144, 8.50},
+        {"JPEG with sound, Motion JPEG", 0, true, true, CompressorChoice::Kind::MotionJpeg,
+         "mjpeg", 176, 144, 4.70},
+    };
+    // About a robot's link speed, so that sound piles up between pictures.
+    SimOptions slow;
+    slow.bytesPerSecond = 400000;
+    StartSim(slow);
+    for (const CaptureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraSetup setup = MakeCameraSetup(c.colourMode, c.jpeg, c.audio);
+        RecordingUi ui;
+        ui.stopAfterFrames = 4;
+        Capture(setup, Choose(c.kind, 60), ui);
+        EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file", "Connecting",
+                                                         "Capturing", "Closing"}));
+        EXPECT_FALSE(ui.statusOpen);
+        EXPECT_FALSE(TheCameraLink().IsOpen());
+        EXPECT_EQ(TheAviWriter().VideoCount(), 4);
+
+        EXPECT_EQ(StreamCount(m_path), c.audio ? 2 : 1);
+        auto video = ProbeStream(m_path, "v:0");
+        EXPECT_EQ(video["codec_name"], c.codec);
+        EXPECT_EQ(video["width"], std::to_string(c.width));
+        EXPECT_EQ(video["height"], std::to_string(c.height));
+        EXPECT_NEAR(RateOf(video["r_frame_rate"]), c.rate, 1e-9) << video["r_frame_rate"];
+        EXPECT_EQ(video["nb_frames"], "4");
+        EXPECT_EQ(video["nb_read_packets"], "4");
+        if (c.audio) {
+            auto audio = ProbeStream(m_path, "a:0");
+            EXPECT_EQ(audio["codec_name"], "pcm_s16le");
+            EXPECT_EQ(audio["sample_rate"], "16000");
+            EXPECT_EQ(audio["channels"], "2");
+            EXPECT_GT(TheAviWriter().AudioCount(), 0);
+            EXPECT_EQ(audio["nb_read_packets"], std::to_string(TheAviWriter().AudioCount()));
+        }
+        EXPECT_EQ(DecodeErrors(m_path), "");
+        fs::remove(m_path);
+    }
+}
+
+TEST_F(CaptureTest, SoundRepliesGiveBlocksOnlyWhenTheyAreWholeChunks) {
+    StartSim();
+    ASSERT_TRUE(TheCameraLink().Open(m_address.data()));
+    ASSERT_TRUE(TheAviWriter().Create(m_path, 610, 176, 144, true,
+                                      Choose(CompressorChoice::Kind::FullFrames)));
+    struct Case {
+        int replyBytes;
+        int blocks;
+    };
+    for (const Case c : {Case{6168, 3}, Case{2057, 0}, Case{0, 0}, Case{2056, 1},
+                         Case{20560, 10}}) {
+        const int before = TheAviWriter().AudioCount();
+        m_sim->QueuePayload(Command::AudioChunks,
+                            std::vector<std::uint8_t>(static_cast<std::size_t>(c.replyBytes), 3));
+        EXPECT_EQ(CaptureSoundOnce(TheCameraLink(), TheAviWriter()), c.blocks) << c.replyBytes;
+        EXPECT_EQ(TheAviWriter().AudioCount() - before, c.blocks) << c.replyBytes;
+    }
+    TheAviWriter().Close();
+    EXPECT_EQ(ProbeStream(m_path, "a:0")["nb_read_packets"], "14");
+}
+
+TEST(AudioBlocksInReply, CountsOnlyOneToTenWholeChunks) {
+    struct Case {
+        int bytes;
+        int blocks;
+    };
+    for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{2055, 0}, Case{2056, 1}, Case{2057, 0},
+                         Case{6168, 3}, Case{20560, 10}, Case{22616, 0}}) {
+        EXPECT_EQ(AudioBlocksInReply(c.bytes), c.blocks) << c.bytes;
+    }
+}
+
+TEST_F(CaptureTest, AStopHeldAtTheStartLeavesHeadersAndNoFrames) {
+    StartSim();
+    CameraSetup setup = MakeCameraSetup(0, false, true);
+    RecordingUi ui;
+    ui.stopAfterPasses = 0;
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(fs::exists(m_path));
+    EXPECT_EQ(StreamCount(m_path), 2);
+    EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
+    for (const ReceivedCommand& r : m_sim->Received()) {
+        EXPECT_NE(r.command, Command::Yuv10) << "no pass ran";
+    }
+}
+
+TEST_F(CaptureTest, AnsweringNoToReplaceLeavesTheFileAndOpensNoStatusWindow) {
+    StartSim();
+    { std::ofstream(m_path) << "precious"; }
+    CameraSetup setup = MakeCameraSetup(0, false, false);
+    RecordingUi ui;
+    ui.answerYes = false;
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"File exists, replace ?"}));
+    EXPECT_TRUE(ui.statuses.empty());
+    std::ifstream in(m_path);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "precious");
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+TEST_F(CaptureTest, CancellingTheCompressorChoiceCannotCreateTheFile) {
+    StartSim();
+    CameraSetup setup = MakeCameraSetup(0, false, false);
+    RecordingUi ui;
+    Capture(setup, [] { return std::optional<CompressorChoice>(); }, ui);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can't create AVI file '" + m_path + "'"}));
+    EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file"}));
+    EXPECT_FALSE(ui.statusOpen);
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+TEST_F(CaptureTest, AnUnsupportedVersionKeepsTheEmptyFileAndSavesTheAddress) {
+    SimOptions old;
+    old.minor = 51;
+    StartSim(old);
+    CameraSetup setup = MakeCameraSetup(0, true, false);
+    RecordingUi ui;
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{kMessageOldVersion, "Failed to connect"}));
+    ASSERT_EQ(ui.savedAddresses.size(), 1u);
+    EXPECT_EQ(ui.savedAddresses[0], m_address);
+    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(ui.statusOpen);
+    EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
+}
+
+TEST_F(CaptureTest, AFailedFetchWritesNoFrameAndOnlyCountsAnError) {
+    StartSim();
+    m_sim->QueuePayload(Command::Jpeg, std::vector<std::uint8_t>(200, 0x42));
+    CameraSetup setup = MakeCameraSetup(0, true, false);
+    RecordingUi ui;
+    ui.stopAfterFrames = 2;
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(LinkErrorCount(), 1);
+    EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "2");
+    ASSERT_FALSE(ui.stats.empty());
+    EXPECT_EQ(ui.stats.back().rfind("captured 2 frames\n(1 errors)\n", 0), 0u) << ui.stats.back();
+}
+
+}  // namespace

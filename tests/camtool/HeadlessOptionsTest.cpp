@@ -1,0 +1,90 @@
+// Guards Lumivor's command line: the dialog by default, the headless commands and their options.
+#include <gtest/gtest.h>
+
+#include "camtool/HeadlessOptions.h"
+
+namespace {
+
+HeadlessOptions Parsed(const std::vector<std::string>& args) {
+    HeadlessOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseHeadlessOptions(args, options, error)) << error;
+    return options;
+}
+
+TEST(HeadlessOptions, NoArgumentsMeanTheDialog) {
+    EXPECT_EQ(Parsed({}).mode, HeadlessOptions::Mode::Dialog);
+    EXPECT_EQ(Parsed({"--help"}).mode, HeadlessOptions::Mode::Help);
+}
+
+TEST(HeadlessOptions, ACaptureTakesEveryOption) {
+    const HeadlessOptions o =
+        Parsed({"--capture", "out.avi", "--address", "127.0.0.9", "--jpeg", "--color", "border",
+                "--no-audio", "--compressor", "mjpeg", "--quality", "40", "--frames", "12",
+                "--overwrite"});
+    EXPECT_EQ(o.mode, HeadlessOptions::Mode::Capture);
+    EXPECT_EQ(o.file, "out.avi");
+    ASSERT_TRUE(o.address.has_value());
+    EXPECT_EQ(*o.address, (RobotAddress{127, 0, 0, 9}));
+    EXPECT_TRUE(o.jpeg);
+    EXPECT_EQ(o.colourMode, kColourBorder);
+    EXPECT_FALSE(o.audio);
+    EXPECT_EQ(o.compressor.kind, CompressorChoice::Kind::MotionJpeg);
+    EXPECT_EQ(o.compressor.quality, 40);
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_FALSE(o.seconds.has_value());
+    EXPECT_TRUE(o.overwrite);
+}
+
+TEST(HeadlessOptions, DefaultsFollowTheDialog) {
+    const HeadlessOptions o = Parsed({"--test-lan", "--seconds", "1.5"});
+    EXPECT_EQ(o.mode, HeadlessOptions::Mode::TestLan);
+    EXPECT_FALSE(o.address.has_value());
+    EXPECT_FALSE(o.jpeg);
+    EXPECT_EQ(o.colourMode, kColourNone);
+    EXPECT_TRUE(o.audio);
+    EXPECT_EQ(o.compressor.kind, CompressorChoice::Kind::FullFrames);
+    EXPECT_DOUBLE_EQ(o.seconds.value_or(0), 1.5);
+}
+
+TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
+    const std::vector<std::vector<std::string>> bad{
+        {"--capture"},
+        {"--test-lan", "--capture", "x.avi"},
+        {"--jpeg"},  // an option without a command
+        {"--test-lan", "--address", "192.168.0.300"},
+        {"--test-lan", "--address", "192.168.0"},
+        {"--test-lan", "--address", "1.2.3.4.5"},
+        {"--test-lan", "--address", "1.2.3.-4"},
+        {"--test-lan", "--color", "purple"},
+        {"--capture", "x.avi", "--compressor", "divx"},
+        {"--capture", "x.avi", "--quality", "0"},
+        {"--capture", "x.avi", "--quality", "101"},
+        {"--test-lan", "--frames", "0"},
+        {"--test-lan", "--frames", "ten"},
+        {"--test-lan", "--seconds", "-1"},
+        {"--test-lan", "--seconds"},
+        {"--test-lan", "--whatever"},
+    };
+    for (const auto& args : bad) {
+        HeadlessOptions options;
+        std::string error;
+        std::string joined;
+        for (const auto& a : args) {
+            joined += a + " ";
+        }
+        EXPECT_FALSE(ParseHeadlessOptions(args, options, error)) << joined;
+        EXPECT_FALSE(error.empty()) << joined;
+    }
+}
+
+TEST(HeadlessOptions, UsageDocumentsEveryOption) {
+    const std::string usage = HeadlessUsage();
+    for (const char* option : {"--test-lan", "--capture", "--address", "--jpeg", "--yuv10",
+                               "--color", "--audio", "--no-audio", "--compressor", "--quality",
+                               "--seconds", "--frames", "--overwrite", "--help"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
