@@ -14,6 +14,7 @@
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarFeed.h"
 #include "monitor/RadarPanel.h"
+#include "monitor/Resources.h"
 #include "monitor/SemData.h"
 #include "monitor/SequenceCheck.h"
 #include "monitor/VoiceLines.h"
@@ -48,6 +49,7 @@ void AddSelectedLine(QListWidget* list, const QString& line) {
 CKorvaView::CKorvaView(CKorvaDoc& document, QWidget* parent)
     : QWidget(parent), m_document(document) {
     setObjectName(QStringLiteral("korvaView"));
+    InitMonitorResources();
     CreateForm();
     m_pollTimer = new QTimer(this);
     m_pollTimer->setObjectName(QStringLiteral("pollTimer"));

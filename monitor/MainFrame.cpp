@@ -8,10 +8,12 @@
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
+#include "monitor/Resources.h"
 #include "platform/MessageBox.h"
 
 CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_document(document) {
     setObjectName(QStringLiteral("mainFrame"));
+    InitMonitorResources();
     setWindowIcon(QIcon(QStringLiteral(":/monitor/korvalis.xpm")));
     m_view = new CKorvaView(document, this);
     setCentralWidget(m_view);

@@ -19,6 +19,7 @@ add_library(korva_monitor_gui STATIC
     PhotoPanel.cpp
     RadarPanel.cpp
     RecentFileList.cpp
+    Resources.cpp
     SearchingDlg.cpp
     TabStopDelegate.cpp
     resources/korvalis.qrc

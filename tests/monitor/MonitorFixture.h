@@ -1,0 +1,83 @@
+#pragma once
+// A Korvalis started for real against a simulator on a loopback address of its own, with its
+// dialogs answered by code and its message boxes recorded.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDialog>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "monitor/ConnectDlg.h"
+#include "monitor/DialogRunner.h"
+#include "monitor/KorvaDoc.h"
+#include "monitor/KorvaView.h"
+#include "monitor/KorvalisApp.h"
+#include "monitor/MainFrame.h"
+#include "tests/guisupport/MessageRecorder.h"
+#include "tests/support/TestSupport.h"
+
+class QListWidget;
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& lines, std::ostream* out) {
+    *out << '{';
+    for (const QString& line : lines) {
+        *out << ' ';
+        PrintTo(line, out);
+    }
+    *out << " }";
+}
+inline void PrintTo(const QColor& colour, std::ostream* out) {
+    *out << "rgb(" << colour.red() << ", " << colour.green() << ", " << colour.blue() << ')';
+}
+
+// Every line of a list box, in order.
+[[nodiscard]] QStringList LinesOf(const QListWidget* list);
+
+// The command bytes the simulator received, in order.
+[[nodiscard]] std::vector<std::uint8_t> CommandsOf(const std::vector<ReceivedCommand>& received);
+
+// Answers every connection dialog: fill (if given) changes the controls, then "Connect..." is
+// pressed; the dialog's result is returned. Other dialogs are accepted at once.
+DialogRunner AcceptConnectDialog(std::function<void(CConnectDlg&)> fill = {});
+
+class MonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the simulator with these options on a fresh loopback address.
+    void StartSim(SimOptions options = {});
+    // Starts Korvalis with the connection dialog pointed at the simulator (or at an address
+    // where nothing listens when no simulator runs). True when the program started.
+    bool StartMonitor();
+
+    // Writes text as KORVADAT.INI in the current folder (a fresh one per test).
+    void WriteVoiceNameFile(const std::string& text) const;
+
+    [[nodiscard]] CKorvaDoc& Doc() const { return *m_app->m_pDocument; }
+    [[nodiscard]] CKorvaView& View() const { return *m_app->MainFrame()->View(); }
+    [[nodiscard]] QString AddressText() const {
+        return QString::fromStdString(DottedText(m_address));
+    }
+
+    MessageRecorder m_messages;
+    RunningSim m_sim;
+    std::array<std::uint8_t, 4> m_address{};
+    std::unique_ptr<CKorvalisApp> m_app;
+
+private:
+    DialogRunner m_previousRunner;
+    std::filesystem::path m_previousFolder;
+    std::filesystem::path m_folder;
+};
