@@ -25,6 +25,13 @@ std::vector<std::uint8_t> EncodeJpeg(const JpegPicture& picture) {
         jpeg_simple_progression(&compressor);
     }
     compressor.restart_in_rows = picture.restartRows;
+    compressor.arith_code = picture.arithmetic ? TRUE : FALSE;
+    if (picture.fullChroma) {
+        for (int c = 0; c < compressor.num_components; ++c) {
+            compressor.comp_info[c].h_samp_factor = 1;
+            compressor.comp_info[c].v_samp_factor = 1;
+        }
+    }
     jpeg_start_compress(&compressor, TRUE);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width * picture.components));
     while (compressor.next_scanline < compressor.image_height) {

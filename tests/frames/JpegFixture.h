@@ -11,7 +11,9 @@ struct JpegPicture {
     int components = 3;  // 1 grey, 3 RGB, 4 CMYK
     int quality = 90;
     bool progressive = false;
-    int restartRows = 0;  // restart marker every this many MCU rows; 0: none
+    int restartRows = 0;      // restart marker every this many MCU rows; 0: none
+    bool arithmetic = false;  // arithmetic instead of Huffman coding
+    bool fullChroma = false;  // 4:4:4 instead of the library's default 4:2:0
     // Samples of pixel (x, y), top row first; fills `components` bytes.
     std::function<void(int x, int y, std::uint8_t* samples)> paint;
 };
