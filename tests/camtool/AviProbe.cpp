@@ -19,8 +19,7 @@ std::string RunCommand(const std::string& command) {
     return output;
 }
 
-std::map<std::string, std::string> ProbeStream(const std::string& path,
-                                               const std::string& stream) {
+std::map<std::string, std::string> ProbeStream(const std::string& path, const std::string& stream) {
     const std::string text = RunCommand(
         "ffprobe -v error -count_packets -select_streams " + stream +
         " -show_entries stream=codec_name,width,height,r_frame_rate,nb_frames,sample_rate,"
@@ -43,8 +42,8 @@ std::map<std::string, std::string> ProbeStream(const std::string& path,
 }
 
 int StreamCount(const std::string& path) {
-    const std::string text = RunCommand(
-        "ffprobe -v error -show_entries stream=index -of csv=p=0 '" + path + "'");
+    const std::string text =
+        RunCommand("ffprobe -v error -show_entries stream=index -of csv=p=0 '" + path + "'");
     int count = 0;
     for (const char c : text) {
         count += c == '\n' ? 1 : 0;

@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 CompressorChooser Choose(CompressorChoice::Kind kind, int quality = 75) {
-    return [kind, quality] { return std::optional<CompressorChoice>(CompressorChoice{kind, quality}); };
+    return [kind, quality] {
+        return std::optional<CompressorChoice>(CompressorChoice{kind, quality});
+    };
 }
 
 class CaptureTest : public ::testing::Test {
@@ -65,14 +67,14 @@ struct CaptureCase {
 
 TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
     const CaptureCase cases[] = {
-        {"JPEG alone, full frames", 0, true, false, CompressorChoice::Kind::FullFrames,
-         "rawvideo", 176, 144, 4.80},
+        {"JPEG alone, full frames", 0, true, false, CompressorChoice::Kind::FullFrames, "rawvideo",
+         176, 144, 4.80},
         {"YUV10 with 8 maps and sound, Motion JPEG", 1, false, true,
          CompressorChoice::Kind::MotionJpeg, "mjpeg", 268, 294, 6.10},
         {"YUV10 with the merged map, full frames", 2, false, false,
          CompressorChoice::Kind::FullFrames, "rawvideo", 268, 144, 8.50},
-        {"JPEG with sound, Motion JPEG", 0, true, true, CompressorChoice::Kind::MotionJpeg,
-         "mjpeg", 176, 144, 4.70},
+        {"JPEG with sound, Motion JPEG", 0, true, true, CompressorChoice::Kind::MotionJpeg, "mjpeg",
+         176, 144, 4.70},
     };
     // About a robot's link speed, so that sound piles up between pictures.
     SimOptions slow;
@@ -121,8 +123,8 @@ TEST_F(CaptureTest, SoundRepliesGiveBlocksOnlyWhenTheyAreWholeChunks) {
         int replyBytes;
         int blocks;
     };
-    for (const Case c : {Case{6168, 3}, Case{2057, 0}, Case{0, 0}, Case{2056, 1},
-                         Case{20560, 10}}) {
+    for (const Case c :
+         {Case{6168, 3}, Case{2057, 0}, Case{0, 0}, Case{2056, 1}, Case{20560, 10}}) {
         const int before = TheAviWriter().AudioCount();
         m_sim->QueuePayload(Command::AudioChunks,
                             std::vector<std::uint8_t>(static_cast<std::size_t>(c.replyBytes), 3));
@@ -179,7 +181,8 @@ TEST_F(CaptureTest, CancellingTheCompressorChoiceCannotCreateTheFile) {
     StartSim();
     CameraSetup setup = MakeCameraSetup(0, false, false);
     RecordingUi ui;
-    Capture(setup, [] { return std::optional<CompressorChoice>(); }, ui);
+    Capture(
+        setup, [] { return std::optional<CompressorChoice>(); }, ui);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can't create AVI file '" + m_path + "'"}));
     EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file"}));
     EXPECT_FALSE(ui.statusOpen);

@@ -38,8 +38,7 @@ Bgr ChannelBgr(int channel) {
 // Which map area (x, y of its corner) a display pixel of the border layout lies in, if any.
 const MapPlace* BorderMapAt(int x, int y) {
     for (const MapPlace& place : kBorderLayout) {
-        if (x >= place.x && x < place.x + kMapColumns && y >= place.y &&
-            y < place.y + kMapRows) {
+        if (x >= place.x && x < place.x + kMapColumns && y >= place.y && y < place.y + kMapRows) {
             return &place;
         }
     }

@@ -55,7 +55,7 @@ TEST_F(LatestFrameSlotTest, ErrorsOnlyCount) {
 
 TEST(CopyPictureRows, CopiesRowForRowAndSkipsTheRestOfEachDestinationRow) {
     const std::vector<std::uint8_t> source{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2
-    std::vector<std::uint8_t> destination(3 * 3 * 3, 0xEE);                       // 3 x 3
+    std::vector<std::uint8_t> destination(3 * 3 * 3, 0xEE);                         // 3 x 3
     CopyPictureRows(destination.data() + 9, source.data(), 2, 2, 3);
     const std::vector<std::uint8_t> expected{
         0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,  // row 0 untouched
@@ -117,8 +117,8 @@ TEST_F(FetchFrameTest, DeliversEachPictureKindWithItsMapWhenAsked) {
         bool jpeg;
         bool colour;
     };
-    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true},
-                         Case{true, true}}) {
+    for (const Case c :
+         {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         LatestFrame().ready = false;
         LatestFrame().picture.fill(0);
         LatestFrame().map.fill(0xAA);

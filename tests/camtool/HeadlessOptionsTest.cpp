@@ -18,10 +18,9 @@ TEST(HeadlessOptions, NoArgumentsMeanTheDialog) {
 }
 
 TEST(HeadlessOptions, ACaptureTakesEveryOption) {
-    const HeadlessOptions o =
-        Parsed({"--capture", "out.avi", "--address", "127.0.0.9", "--jpeg", "--color", "border",
-                "--no-audio", "--compressor", "mjpeg", "--quality", "40", "--frames", "12",
-                "--overwrite"});
+    const HeadlessOptions o = Parsed({"--capture", "out.avi", "--address", "127.0.0.9", "--jpeg",
+                                      "--color", "border", "--no-audio", "--compressor", "mjpeg",
+                                      "--quality", "40", "--frames", "12", "--overwrite"});
     EXPECT_EQ(o.mode, HeadlessOptions::Mode::Capture);
     EXPECT_EQ(o.file, "out.avi");
     ASSERT_TRUE(o.address.has_value());

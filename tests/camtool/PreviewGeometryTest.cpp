@@ -13,11 +13,10 @@ struct GeometryCase {
 
 TEST(PreviewGeometry, FitsTheDisplayOnA1024By768Screen) {
     const GeometryCase cases[] = {
-        {176, 144, true, 43, 0, 938, 768},   // picture alone: full height
-        {268, 294, true, 162, 0, 700, 768},  // eight maps around: full height
-        {268, 144, true, 0, 109, 1024, 550}, // merged map beside: full width
-        {176, 144, false, 0, 0, 1024, 768},
-        {268, 294, false, 0, 0, 1024, 768},
+        {176, 144, true, 43, 0, 938, 768},    // picture alone: full height
+        {268, 294, true, 162, 0, 700, 768},   // eight maps around: full height
+        {268, 144, true, 0, 109, 1024, 550},  // merged map beside: full width
+        {176, 144, false, 0, 0, 1024, 768},  {268, 294, false, 0, 0, 1024, 768},
         {268, 144, false, 0, 0, 1024, 768},
     };
     for (const GeometryCase& c : cases) {

@@ -1,0 +1,238 @@
+// Guards the dialog's three commands run to their end inside the button handlers: the
+// preview window, the LAN test's status window and the capture with its compressor dialog.
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <fstream>
+
+#include "camtool/AviWriter.h"
+#include "camtool/CaptureStats.h"
+#include "camtool/CompressorDialog.h"
+#include "camtool/PreviewGeometry.h"
+#include "camtool/PreviewWindow.h"
+#include "link/Protocol.h"
+#include "tests/camtool/AviProbe.h"
+#include "tests/camtool/DialogFixture.h"
+
+namespace {
+
+QWidget* FindTopLevel(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the compressor dialog as soon as it is up (it runs modally inside the capture).
+void AnswerCompressorDialog(std::optional<CompressorChoice> answer, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [answer, triesLeft] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* compressor = dynamic_cast<CompressorDialog*>(dialog);
+        if (compressor == nullptr) {
+            if (triesLeft > 0) {
+                AnswerCompressorDialog(answer, triesLeft - 1);  // not up yet
+            }
+            return;
+        }
+        if (answer) {
+            compressor->SetChoice(*answer);
+            compressor->accept();
+        } else {
+            compressor->reject();
+        }
+    });
+}
+
+class PreviewTest : public LumivorDialogTest {
+protected:
+    void SetUp() override {
+        LumivorDialogTest::SetUp();
+        Control<QCheckBox>("1001")->setChecked(false);
+    }
+};
+
+TEST_F(PreviewTest, EscapeHeldBeforePreviewConnectsAndRunsNoPass) {
+    StartSim();
+    HoldStopKey();
+    Control<QPushButton>("1028")->click();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(m_sim->ConnectionsServed(), 1);
+    EXPECT_FALSE(SimSaw(Command::Yuv10));
+    EXPECT_FALSE(SimSaw(Command::Jpeg));
+    EXPECT_EQ(Dialog().PreviewFramesShown(), 0);
+    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_EQ(FindTopLevel(kPreviewTitle), nullptr);
+}
+
+struct PreviewCase {
+    const char* colourRadio;
+    bool keepAspect;
+};
+
+TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
+    const PreviewCase cases[] = {{"1021", true}, {"1022", true}, {"1026", true}, {"1026", false}};
+    StartSim();
+    for (const PreviewCase& c : cases) {
+        SCOPED_TRACE(std::string(c.colourRadio) + (c.keepAspect ? " aspect" : " full"));
+        Control<QRadioButton>(c.colourRadio)->setChecked(true);
+        Control<QCheckBox>("1000")->setChecked(c.keepAspect);
+        QRect seen;
+        Qt::WindowFlags flags;
+        QImage picture;
+        const QObject scope;  // the timer dies with this pass of the table if it never fired
+        QTimer::singleShot(400, &scope, [&] {
+            auto* window = dynamic_cast<PreviewWindow*>(FindTopLevel(kPreviewTitle));
+            if (window != nullptr) {
+                seen = window->geometry();
+                flags = window->windowFlags();
+                picture = window->Picture();
+            }
+            HoldStopKey();
+        });
+        Control<QPushButton>("1028")->click();
+        ReleaseStopKey();
+        EXPECT_TRUE(m_messages.Texts().isEmpty());
+        EXPECT_GT(Dialog().PreviewFramesShown(), 0);
+        EXPECT_FALSE(TheCameraLink().IsOpen());
+
+        CameraSetup setup;
+        RobotAddress address{};
+        ASSERT_TRUE(Dialog().BuildSetup(setup, address));
+        const QRect screen = Dialog().screen()->geometry();
+        const ScreenRect expected = PreviewGeometry(
+            screen.width(), screen.height(), setup.displayWidth, setup.displayHeight, c.keepAspect);
+        EXPECT_EQ(seen, QRect(expected.x, expected.y, expected.width, expected.height));
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_EQ(picture.size(), QSize(setup.displayWidth, setup.displayHeight));
+        if (setup.colourMode == kColourSide) {
+            // The merged map's grey shows beside the picture, right way up.
+            EXPECT_EQ(QColor(picture.pixel(265, 107)), QColor(192, 192, 192));
+            EXPECT_EQ(QColor(picture.pixel(267, 0)), QColor(0, 0, 0));
+        }
+    }
+}
+
+TEST_F(PreviewTest, PlaysTheRobotsSoundWhileAudioIsChecked) {
+    StartSim();
+    Control<QCheckBox>("1001")->setChecked(true);
+    HoldStopKeyAfter(300);
+    Control<QPushButton>("1028")->click();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_TRUE(SimSaw(Command::AudioStart));
+    EXPECT_TRUE(SimSaw(Command::AudioChunks));
+}
+
+TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
+    StartSim();
+    QString status;
+    QString stats;
+    const QObject scope;
+    QTimer::singleShot(500, &scope, [&] {
+        if (CCaptureStatusDlg* window = Dialog().Ui().StatusWindow()) {
+            status = window->Status();
+            stats = window->Stats();
+        }
+        HoldStopKey();
+    });
+    Control<QPushButton>("1034")->click();
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+    EXPECT_EQ(status, "LAN Test");
+    EXPECT_TRUE(stats.startsWith("captured ")) << stats.toStdString();
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+    EXPECT_FALSE(TheCameraLink().IsOpen());
+    const std::string& text = TheCaptureStats().LastText();
+    EXPECT_GT(TheCaptureStats().Frames(), 10);
+    EXPECT_NE(text.find("\nOverall: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPeak: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" frames per sec\n"), std::string::npos) << text;
+    EXPECT_FALSE(SimSaw(Command::AudioChunks)) << "the test fetches no sound";
+}
+
+TEST_F(LumivorDialogTest, TestLanWithoutARobotSaysFailedToConnect) {
+    const auto address = UniqueLoopbackAddress();  // nobody listens there
+    const char* ids[] = {"1014", "1015", "1016", "1017"};
+    for (int i = 0; i < 4; ++i) {
+        Edit(ids[i])->setText(QString::number(address[static_cast<std::size_t>(i)]));
+    }
+    Control<QPushButton>("1034")->click();
+    EXPECT_EQ(m_messages.Texts(), QStringList{"Failed to connect"});
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+}
+
+class CaptureDialogTest : public LumivorDialogTest {
+protected:
+    void SetUp() override {
+        LumivorDialogTest::SetUp();
+        m_path = m_dir + "/dialog.avi";
+        Edit("1018")->setText(QString::fromStdString(m_path));
+    }
+    void TearDown() override {
+        TheAviWriter().Close();
+        LumivorDialogTest::TearDown();
+    }
+    std::string m_path;
+};
+
+TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
+    StartSim();
+    Control<QRadioButton>("1022")->setChecked(true);
+    AnswerCompressorDialog(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 50});
+    HoldStopKeyAfter(400);
+    Control<QPushButton>("1030")->click();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+    const int frames = TheAviWriter().VideoCount();
+    EXPECT_GT(frames, 0);
+    auto video = ProbeStream(m_path, "v:0");
+    EXPECT_EQ(video["codec_name"], "mjpeg");
+    EXPECT_EQ(video["width"], "268");
+    EXPECT_EQ(video["height"], "294");
+    EXPECT_NEAR(RateOf(video["r_frame_rate"]), 6.10, 1e-9);
+    EXPECT_EQ(video["nb_read_packets"], std::to_string(frames));
+    EXPECT_EQ(StreamCount(m_path), 2) << "audio is checked by default";
+    EXPECT_EQ(DecodeErrors(m_path), "");
+}
+
+TEST_F(CaptureDialogTest, CancellingTheCompressorDialogCannotCreateTheFile) {
+    StartSim();
+    AnswerCompressorDialog(std::nullopt);
+    Control<QPushButton>("1030")->click();
+    EXPECT_EQ(m_messages.Texts(),
+              QStringList{QString::fromStdString("Can't create AVI file '" + m_path + "'")});
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+TEST_F(CaptureDialogTest, AnsweringNoLeavesTheFileAndOpensNoStatusWindow) {
+    StartSim();
+    { std::ofstream(m_path) << "keep me"; }
+    m_messages.AnswerQuestionsWith(MessageAnswer::No);
+    Control<QPushButton>("1030")->click();
+    EXPECT_EQ(m_messages.Texts(), QStringList{"File exists, replace ?"});
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+    EXPECT_EQ(FindTopLevel("Lumivor"), &Dialog()) << "no other window with the caption";
+    std::ifstream in(m_path);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me");
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+TEST_F(CaptureDialogTest, EscapeHeldAtTheStartLeavesHeadersAndNoFrames) {
+    StartSim();
+    AnswerCompressorDialog(CompressorChoice{});
+    HoldStopKey();
+    Control<QPushButton>("1030")->click();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(StreamCount(m_path), 2);
+    EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
+    EXPECT_FALSE(SimSaw(Command::Yuv10));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// A Lumivor dialog under the offscreen platform with recorded message boxes, a simulator on a
+// loopback address of its own, and helpers to hold the stop keys and answer modal dialogs.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+#include "audio/RobotAudio.h"
+#include "camtool/CameraConnection.h"
+#include "camtool/LumivorDlg.h"
+#include "platform/InputState.h"
+#include "platform/Profile.h"
+#include "tests/guisupport/MessageRecorder.h"
+#include "tests/support/TestSupport.h"
+
+class LumivorDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProfileName("Lumivor");
+        SetMessageCaption("Lumivor");
+        InputState::Install();
+        RobotAudio::SetQueueLimited(false);
+        m_dir = MakeTempDir();
+        ASSERT_FALSE(m_dir.empty());
+    }
+    void TearDown() override {
+        ReleaseStopKey();
+        m_dialog.reset();
+        TheCameraLink().Close();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    CLumivorDlg& Dialog() {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<CLumivorDlg>();
+            m_dialog->show();
+        }
+        return *m_dialog;
+    }
+    QLineEdit* Edit(const char* id) { return Dialog().findChild<QLineEdit*>(id); }
+    template <typename T>
+    T* Control(const char* id) {
+        return Dialog().findChild<T*>(id);
+    }
+
+    // A simulator the dialog's address edits point at.
+    void StartSim(SimOptions options = {}) {
+        m_sim = StartSimOnUniqueAddress(options);
+        ASSERT_TRUE(m_sim.Started());
+        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        for (int i = 0; i < 4; ++i) {
+            Edit(ids[i])->setText(QString::number(m_sim.address[static_cast<std::size_t>(i)]));
+        }
+    }
+    [[nodiscard]] bool SimSaw(std::uint8_t command) const {
+        for (const ReceivedCommand& r : m_sim->Received()) {
+            if (r.command == command) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Escape held down, as the stop-key filter sees it.
+    void HoldStopKey() {
+        m_keyTarget.show();
+        QTest::keyPress(&m_keyTarget, Qt::Key_Escape);
+        m_keyHeld = true;
+    }
+    void ReleaseStopKey() {
+        if (m_keyHeld) {
+            QTest::keyRelease(&m_keyTarget, Qt::Key_Escape);
+            m_keyHeld = false;
+        }
+    }
+    // Holds Escape after `ms`, while a loop pumps events.
+    void HoldStopKeyAfter(int ms) {
+        QTimer::singleShot(ms, &m_keyTarget, [this] { HoldStopKey(); });
+    }
+
+    std::unique_ptr<CLumivorDlg> m_dialog;
+    MessageRecorder m_messages;
+    RunningSim m_sim;
+    std::string m_dir;
+    QWidget m_keyTarget;
+    bool m_keyHeld = false;
+};

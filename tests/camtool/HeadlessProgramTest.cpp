@@ -1,0 +1,124 @@
+// Guards Lumivor run without a display: --test-lan and --capture against the simulator, their
+// statistics on stdout, their exit status, and --help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/camtool/AviProbe.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class HeadlessProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = MakeTempDir();
+        ASSERT_FALSE(m_dir.empty());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void StartSim() {
+        m_sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(m_sim.Started());
+    }
+    // Lumivor with these arguments, no display, a profile folder of the test's own.
+    ProgramRun Run(const std::string& arguments) {
+        const std::string errFile = m_dir + "/stderr.txt";
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + m_dir +
+                                    "' " KORVA_BUILD_DIR "/camtool/Lumivor " + arguments + " 2>'" +
+                                    errFile + "'";
+        ProgramRun run;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            return run;
+        }
+        std::array<char, 4096> chunk;
+        std::size_t got = 0;
+        while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+            run.out.append(chunk.data(), got);
+        }
+        const int status = ::pclose(pipe);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream err(errFile);
+        run.err.assign(std::istreambuf_iterator<char>(err), {});
+        return run;
+    }
+    [[nodiscard]] std::string Address() const { return " --address " + DottedText(m_sim.address); }
+
+    std::string m_dir;
+    RunningSim m_sim;
+};
+
+TEST_F(HeadlessProgram, TestLanPrintsTheStatisticsOfTheFramesItCounted) {
+    StartSim();
+    const ProgramRun run = Run("--test-lan --frames 12" + Address());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("captured 12 frames\n(0 errors)\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" frames per sec\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nOverall: "), std::string::npos) << run.out;
+}
+
+TEST_F(HeadlessProgram, CaptureWritesTheFramesItCountsWithTheChosenCompressor) {
+    StartSim();
+    const std::string path = m_dir + "/headless.avi";
+    const ProgramRun run = Run("--capture '" + path +
+                               "' --jpeg --color side --no-audio --compressor mjpeg --quality 30"
+                               " --frames 5" +
+                               Address());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("captured 5 frames\n", 0), 0u) << run.out;
+    EXPECT_NE(run.err.find("Capturing"), std::string::npos) << run.err;
+    auto video = ProbeStream(path, "v:0");
+    EXPECT_EQ(video["codec_name"], "mjpeg");
+    EXPECT_EQ(video["width"], "268");
+    EXPECT_EQ(video["height"], "144");
+    EXPECT_NEAR(RateOf(video["r_frame_rate"]), 4.80, 1e-9);
+    EXPECT_EQ(video["nb_read_packets"], "5");
+    EXPECT_EQ(StreamCount(path), 1);
+    EXPECT_EQ(DecodeErrors(path), "");
+}
+
+TEST_F(HeadlessProgram, AnExistingFileIsReplacedOnlyWhenAskedTo) {
+    StartSim();
+    const std::string path = m_dir + "/existing.avi";
+    { std::ofstream(path) << "old"; }
+    const ProgramRun refused = Run("--capture '" + path + "' --frames 2" + Address());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("File exists, replace ?"), std::string::npos) << refused.err;
+    EXPECT_EQ(fs::file_size(path), 3u);
+
+    const ProgramRun replaced = Run("--capture '" + path + "' --frames 2 --overwrite" + Address());
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], "2");
+}
+
+TEST_F(HeadlessProgram, FailuresExitWithTheirMessage) {
+    const auto nobody = UniqueLoopbackAddress();
+    const ProgramRun noRobot = Run("--test-lan --frames 1 --address " + DottedText(nobody));
+    EXPECT_EQ(noRobot.exitCode, 1);
+    EXPECT_NE(noRobot.err.find("Failed to connect"), std::string::npos) << noRobot.err;
+
+    const ProgramRun badLine = Run("--test-lan --color purple");
+    EXPECT_EQ(badLine.exitCode, 2);
+    EXPECT_NE(badLine.err.find("Usage:"), std::string::npos);
+
+    const ProgramRun help = Run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--capture FILE"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Guards Lumivor's dialog: defaults and the stored address, the data exchange with its range
+// prompt, the version rule and its messages, and the About item.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "tests/camtool/DialogFixture.h"
+
+namespace {
+
+struct StoredAddressCase {
+    const char* stored;
+    const char* shown[4];
+};
+
+TEST_F(LumivorDialogTest, TheStoredAddressFillsTheEditsWhenItHasFourNumbers) {
+    const StoredAddressCase cases[] = {
+        {"", {"10", "0", "1", "100"}},          {"192.168.0.300", {"192", "168", "0", "44"}},
+        {"192.168.0", {"10", "0", "1", "100"}}, {"127.0.0.1", {"127", "0", "0", "1"}},
+        {"nonsense", {"10", "0", "1", "100"}},
+    };
+    for (const StoredAddressCase& c : cases) {
+        WriteProfileString("Settings", "IPADDR", c.stored);
+        m_dialog.reset();
+        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Edit(ids[i])->text(), c.shown[i]) << c.stored << " edit " << ids[i];
+        }
+    }
+}
+
+TEST_F(LumivorDialogTest, StartsWithTheDefaultChoices) {
+    EXPECT_EQ(Dialog().windowTitle(), "Lumivor");
+    EXPECT_TRUE(Control<QRadioButton>("1021")->isChecked()) << "colour None";
+    EXPECT_TRUE(Control<QRadioButton>("1024")->isChecked()) << "YUV10";
+    EXPECT_TRUE(Control<QCheckBox>("1000")->isChecked()) << "aspect ratio";
+    EXPECT_TRUE(Control<QCheckBox>("1001")->isChecked()) << "audio";
+    EXPECT_EQ(Edit("1018")->text(), "C:\\LUMIVOR.AVI");
+    EXPECT_TRUE(Control<QPushButton>("1028")->isDefault()) << "Enter starts the preview";
+    EXPECT_FALSE(Dialog().windowIcon().isNull());
+    // Controls stand left to right in the address's order.
+    EXPECT_LT(Edit("1014")->x(), Edit("1015")->x());
+    EXPECT_LT(Edit("1015")->x(), Edit("1016")->x());
+    EXPECT_LT(Edit("1016")->x(), Edit("1017")->x());
+}
+
+TEST_F(LumivorDialogTest, TheSetupFollowsTheChoices) {
+    Control<QRadioButton>("1026")->setChecked(true);
+    Control<QRadioButton>("1023")->setChecked(true);
+    Control<QCheckBox>("1001")->setChecked(false);
+    Edit("1014")->setText(" 7 ");
+    CameraSetup setup;
+    RobotAddress address{};
+    ASSERT_TRUE(Dialog().BuildSetup(setup, address));
+    EXPECT_EQ(address, (RobotAddress{7, 0, 1, 100}));
+    EXPECT_EQ(setup.colourMode, kColourSide);
+    EXPECT_TRUE(setup.jpeg);
+    EXPECT_FALSE(setup.audio);
+    EXPECT_EQ(setup.displayWidth, 268);
+    EXPECT_EQ(setup.displayHeight, 144);
+    EXPECT_EQ(setup.recordingRate, 480);
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+TEST_F(LumivorDialogTest, AnAddressByteOutOfRangePromptsAndConnectsNowhere) {
+    StartSim();
+    Edit("1017")->setText("256");
+    Control<QPushButton>("1028")->click();
+    EXPECT_EQ(m_messages.Texts(),
+              (QStringList{"Please enter an integer between 0 and 255.", "Invalid data entered"}));
+    EXPECT_EQ(Dialog().focusWidget(), Edit("1017"));
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+TEST_F(LumivorDialogTest, TheThirdByteIsCheckedFirst) {
+    const struct { const char* text; } bad[] = {{"256"}, {"-1"}, {""}, {"1x"}};
+    for (const auto& b : bad) {
+        m_messages.Clear();
+        Edit("1014")->setText(b.text);
+        Edit("1016")->setText(b.text);
+        CameraSetup setup;
+        RobotAddress address{};
+        EXPECT_FALSE(Dialog().BuildSetup(setup, address)) << b.text;
+        EXPECT_EQ(m_messages.Texts().size(), 1) << b.text;
+        EXPECT_EQ(Dialog().focusWidget(), Edit("1016")) << b.text;
+    }
+}
+
+struct VersionCase {
+    std::uint8_t major;
+    std::uint8_t minor;
+    bool accepted;
+    bool addressSaved;
+    QStringList messages;
+};
+
+TEST_F(LumivorDialogTest, OnlyVersions252To299Connect) {
+    const QString old = kMessageOldVersion;
+    const VersionCase cases[] = {
+        {2, 51, false, true, {old}}, {2, 52, true, true, {}},
+        {2, 99, true, true, {}},     {2, 100, false, true, {old}},  // 300
+        {3, 0, false, false, {}},  // the link's own hello check refuses it
+    };
+    StartSim();
+    for (const VersionCase& c : cases) {
+        const QString version = QString("%1.%2").arg(c.major).arg(c.minor);
+        WriteProfileString("Settings", "IPADDR", "");
+        m_messages.Clear();
+        m_sim->SetHello(c.major, c.minor, 1, 0);
+        CameraSetup setup;
+        RobotAddress address{};
+        ASSERT_TRUE(Dialog().BuildSetup(setup, address));
+        EXPECT_EQ(Dialog().ConnectRobot(setup, address), c.accepted) << version.toStdString();
+        EXPECT_EQ(TheCameraLink().IsOpen(), c.accepted) << version.toStdString();
+        EXPECT_EQ(m_messages.Texts(), c.messages) << version.toStdString();
+        EXPECT_EQ(ReadProfileString("Settings", "IPADDR"),
+                  c.addressSaved ? QString::fromStdString(DottedText(m_sim.address)) : "")
+            << version.toStdString();
+        Dialog().DisconnectRobot();
+    }
+}
+
+TEST_F(LumivorDialogTest, ARefusedVersionShowsBothMessagesFromACommand) {
+    SimOptions old;
+    old.minor = 51;
+    StartSim(old);
+    Control<QPushButton>("1034")->click();
+    EXPECT_EQ(m_messages.Texts(), (QStringList{kMessageOldVersion, "Failed to connect"}));
+    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+}
+
+TEST_F(LumivorDialogTest, TheAboutItemSitsInTheDialogsMenu) {
+    bool found = false;
+    for (QAction* action : Dialog().actions()) {
+        found = found || action->text() == "About Lumivor...";
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Dialog().contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+}  // namespace
