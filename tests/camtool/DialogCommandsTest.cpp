@@ -69,6 +69,15 @@ TEST_F(PreviewTest, EscapeHeldBeforePreviewConnectsAndRunsNoPass) {
     EXPECT_EQ(FindTopLevel(kPreviewTitle), nullptr);
 }
 
+TEST_F(PreviewTest, EnterInTheDialogStartsThePreview) {
+    StartSim();
+    HoldStopKey();
+    QTest::keyClick(&Dialog(), Qt::Key_Return);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(m_sim->ConnectionsServed(), 1) << "Preview connected";
+    EXPECT_TRUE(Dialog().isVisible());
+}
+
 struct PreviewCase {
     const char* colourRadio;
     bool keepAspect;

@@ -35,12 +35,14 @@ protected:
         m_sim = StartSimOnUniqueAddress();
         ASSERT_TRUE(m_sim.Started());
     }
-    // Lumivor with these arguments, no display, a profile folder of the test's own.
-    ProgramRun Run(const std::string& arguments) {
+    // Lumivor with these arguments, no display, a profile folder of the test's own; bash runs
+    // `shellSetup` first (limits for the program).
+    ProgramRun Run(const std::string& arguments, const std::string& shellSetup = "true") {
         const std::string errFile = m_dir + "/stderr.txt";
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + m_dir +
-                                    "' " KORVA_BUILD_DIR "/camtool/Lumivor " + arguments + " 2>'" +
-                                    errFile + "'";
+        const std::string command = "bash -c \"" + shellSetup +
+                                    "; exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                                    m_dir + "' " KORVA_BUILD_DIR "/camtool/Lumivor " + arguments +
+                                    " 2>'" + errFile + "'\"";
         ProgramRun run;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) {
@@ -104,6 +106,27 @@ TEST_F(HeadlessProgram, AnExistingFileIsReplacedOnlyWhenAskedTo) {
     const ProgramRun replaced = Run("--capture '" + path + "' --frames 2 --overwrite" + Address());
     EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
     EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], "2");
+}
+
+TEST_F(HeadlessProgram, AFullDiskEndsTheCaptureWithItsMessageAndAPlayableFile) {
+    StartSim();
+    const std::string path = m_dir + "/full.avi";
+    // About a megabyte of room: a dozen uncompressed 176 x 144 frames. With SIGXFSZ ignored a
+    // write past the limit fails as on a full disk.
+    const ProgramRun run = Run("--capture '" + path + "' --no-audio --frames 1000" + Address(),
+                               "trap '' XFSZ; ulimit -f 1000");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Error saving AVI file - disk may be full"), std::string::npos)
+        << run.err;
+    const std::size_t closing = run.err.find("Closing");
+    EXPECT_LT(closing, run.err.find("Error saving")) << "the message comes after closing";
+    int counted = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "captured %d frames", &counted), 1) << run.out;
+    EXPECT_GT(counted, 1);
+    EXPECT_LT(counted, 1000);
+    // The frame whose write failed was counted but is not in the file.
+    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], std::to_string(counted - 1));
+    EXPECT_EQ(DecodeErrors(path), "");
 }
 
 TEST_F(HeadlessProgram, FailuresExitWithTheirMessage) {

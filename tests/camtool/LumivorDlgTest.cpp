@@ -141,4 +141,25 @@ TEST_F(LumivorDialogTest, TheAboutItemSitsInTheDialogsMenu) {
     EXPECT_EQ(Dialog().contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
+TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
+    struct Case {
+        int id;
+        bool opens;
+    };
+    for (const Case c :
+         {Case{16, true}, Case{17, true}, Case{31, true}, Case{32, false}, Case{0, false}}) {
+        QString seen;
+        const QObject scope;
+        QTimer::singleShot(0, &scope, [&seen] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                seen = box->windowTitle();
+                box->close();
+            }
+        });
+        Dialog().OnSysCommand(c.id);
+        QApplication::processEvents();
+        EXPECT_EQ(seen == "About Lumivor", c.opens) << c.id;
+    }
+}
+
 }  // namespace
