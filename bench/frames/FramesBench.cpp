@@ -15,6 +15,7 @@
 
 #include "frames/JpegDecoder.h"
 #include "frames/Yuv10.h"
+#include "frames/Yuv10Kernels.h"
 #include "tests/frames/JpegFixture.h"
 #include "tests/frames/Yuv10Rule.h"
 
@@ -62,6 +63,15 @@ void Yuv10Fast(benchmark::State& state) {
     auto frame = std::make_unique<FrameBuffer>();
     for (auto _ : state) {
         DecodeYuv10(*frame, RandomRecord().data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The portable kernel, for processors without the vector one (no goal of its own).
+void Yuv10Table(benchmark::State& state) {
+    auto frame = std::make_unique<FrameBuffer>();
+    for (auto _ : state) {
+        DecodeYuv10ByTable(*frame, RandomRecord().data());
         benchmark::ClobberMemory();
     }
 }
@@ -138,6 +148,7 @@ void PrintRatio(const char* text, double ratio, const char* goal, bool met) {
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("MemcpyFrame", MemcpyFrame)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Yuv10Fast", Yuv10Fast)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Yuv10Table", Yuv10Table)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Yuv10ByRule", Yuv10ByRule)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("JpegDecoder", JpegDecoder)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("JpegPlainLibrary", JpegPlainLibrary)
