@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -260,6 +261,16 @@ void CLumivorDlg::OnTestLan() {
         return;
     }
     RunLanTest(TheCameraLink(), setup, address, m_ui);
+}
+
+void CLumivorDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape held to stop a loop keeps repeating after the loop ended; only a fresh press
+    // closes the dialog (and the program).
+    if (event->key() == Qt::Key_Escape && event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CLumivorDlg::OnSysCommand(int commandId) {

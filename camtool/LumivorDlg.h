@@ -50,6 +50,9 @@ public:
     [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
     [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void CreateControls();
     void ConnectControls();

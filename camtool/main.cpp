@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ int main(int argc, char** argv) {
         }
         case HeadlessOptions::Mode::Dialog:
             break;
+    }
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::cerr << "Lumivor: no display for the dialog; --test-lan and --capture run without "
+                     "one (see --help)\n";
+        return 1;
     }
     const QApplication app(argc, argv);
     CLumivorApp lumivor;

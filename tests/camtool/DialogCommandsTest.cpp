@@ -2,6 +2,7 @@
 // preview window, the LAN test's status window and the capture with its compressor dialog.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -76,6 +77,18 @@ TEST_F(PreviewTest, EnterInTheDialogStartsThePreview) {
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(m_sim->ConnectionsServed(), 1) << "Preview connected";
     EXPECT_TRUE(Dialog().isVisible());
+}
+
+TEST_F(PreviewTest, EscapeStillRepeatingAfterTheLoopDoesNotCloseTheDialog) {
+    StartSim();
+    HoldStopKeyAfter(200);
+    Control<QPushButton>("1028")->click();
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&Dialog(), &repeat);
+    EXPECT_TRUE(Dialog().isVisible());
+    ReleaseStopKey();
+    QTest::keyClick(&Dialog(), Qt::Key_Escape);
+    EXPECT_FALSE(Dialog().isVisible()) << "a fresh press still closes it";
 }
 
 struct PreviewCase {
