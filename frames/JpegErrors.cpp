@@ -4,29 +4,13 @@
 
 namespace {
 
-// Indexed by code - 1000. The codes around 1005 belong to the image-file writers of the
-// library's tools family; this decoder has only the bitmap writer, so only 1005 has a text.
-constexpr std::array<const char*, kJpegLastAddonCode - kJpegFirstAddonCode + 1> s_addonMessages = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "BMP output must be grayscale or RGB",  // 1005
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+// Indexed by code - 1000. Only 1005 is ever raised; the other codes of the range have no
+// text, which the library reports as a bogus message code.
+constexpr auto s_addonMessages = [] {
+    std::array<const char*, kJpegLastAddonCode - kJpegFirstAddonCode + 1> messages{};
+    messages[kJpegErrorBmpColorSpace - kJpegFirstAddonCode] = "BMP output must be grayscale or RGB";
+    return messages;
+}();
 
 // Prints the message on the standard error stream, as the standard handler does, then
 // returns to the driver. Only libjpeg's C frames and our callbacks, which hold nothing that
