@@ -11,6 +11,11 @@ if(KORVA_SANITIZE)
     add_link_options(-fsanitize=${KORVA_SANITIZE})
 endif()
 
+if(KORVA_FUZZ)
+    # Coverage of our own code guides the fuzz targets (system libraries are not instrumented).
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings for the project's own code only: third-party headers come in as SYSTEM.
 function(korva_defaults target)
     target_compile_options(${target} PRIVATE ${KORVA_WARNINGS})
