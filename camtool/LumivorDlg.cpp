@@ -1,5 +1,7 @@
 #include "camtool/LumivorDlg.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,9 +44,18 @@ Widget* Place(Widget* widget, QWidget* dialog, const char* id, int x, int y, int
     return widget;
 }
 
+// A label wider than its template (a wider font than the dialog was drawn for) may run on into
+// the empty room to its right rather than be cut off.
+template <typename Button>
+Button* WidenToText(Button* button) {
+    button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    return button;
+}
+
 QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const char* id,
                        const char* text, int x, int y, int width, int height) {
-    auto* radio = Place(new QRadioButton(text, dialog), dialog, id, x, y, width, height);
+    auto* radio =
+        WidenToText(Place(new QRadioButton(text, dialog), dialog, id, x, y, width, height));
     group->addButton(radio, value);
     return radio;
 }
@@ -84,7 +95,7 @@ void CLumivorDlg::CreateControls() {
     m_kindGroup = new QButtonGroup(this);
     AddRadio(m_kindGroup, 0, this, "1023", "Jpg (176x144)", 22, 35, 61, 10);
     AddRadio(m_kindGroup, 1, this, "1024", "YUV10 (176x144)", 22, 45, 72, 10);
-    m_audioCheck = Place(new QCheckBox("Audio", this), this, "1001", 127, 38, 34, 10);
+    m_audioCheck = WidenToText(Place(new QCheckBox("Audio", this), this, "1001", 127, 38, 34, 10));
 
     m_colourGroup = new QButtonGroup(this);
     AddRadio(m_colourGroup, kColourNone, this, "1021", "None", 22, 74, 33, 10);
@@ -93,7 +104,8 @@ void CLumivorDlg::CreateControls() {
 
     m_previewButton = Place(new QPushButton("Preview", this), this, "1028", 15, 124, 51, 12);
     m_previewButton->setDefault(true);
-    m_aspectCheck = Place(new QCheckBox("Aspect Ratio", this), this, "1000", 106, 127, 57, 10);
+    m_aspectCheck =
+        WidenToText(Place(new QCheckBox("Aspect Ratio", this), this, "1000", 106, 127, 57, 10));
 
     m_captureButton = Place(new QPushButton("Start Capture", this), this, "1030", 15, 159, 51, 12);
     Place(new QLabel("AVI File:", this), this, nullptr, 77, 162, 27, 8);
