@@ -2,9 +2,15 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "platform/DialogLayout.h"
 
 namespace {
+
+constexpr int kWidth = 170;       // dialog units
+constexpr int kStatsHeight = 84;  // dialog units: ten lines
+constexpr int kHeight = 33 + kStatsHeight + 7 + 19 + 7;
 
 constexpr char kInstruction[] =
     "Click mouse or hit Escape key to stop\n         (Hold down until it stops)";
@@ -23,10 +29,16 @@ CCaptureStatusDlg::CCaptureStatusDlg(QWidget* owner)
     m_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* instruction = new QLabel(kInstruction, this);
 
-    SizeInDialogUnits(this, 170, 124);
+    // Taller than the classic 170 x 124 box: the transfer-rate lines need room of their own so
+    // that the frame-rate line below them still shows.
+    SizeInDialogUnits(this, kWidth, kHeight);
     PlaceInDialogUnits(m_status, this, 25, 14, 113, 8);
-    PlaceInDialogUnits(m_stats, this, 25, 33, 113, 58);
-    PlaceInDialogUnits(instruction, this, 19, 98, 127, 19);
+    PlaceInDialogUnits(m_stats, this, 25, 33, 113, kStatsHeight);
+    PlaceInDialogUnits(instruction, this, 19, 33 + kStatsHeight + 7, 127, 19);
+    // A font wider than the box was drawn for widens the window rather than cutting the text.
+    const int textWidth = std::max(instruction->width(), instruction->sizeHint().width());
+    instruction->resize(textWidth, instruction->height());
+    setFixedWidth(std::max(width(), textWidth + 2 * instruction->x()));
 }
 
 void CCaptureStatusDlg::Create(const QString& status) {
