@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
@@ -23,8 +25,9 @@ namespace {
 constexpr std::uint8_t kLocalhost[4] = {127, 0, 0, 1};
 constexpr std::uint8_t kExchangeCommand = Command::VoiceDict;  // 80-byte reply
 constexpr int kDelayedReplyMs = 50;
-constexpr double kRateGoal = 0.9;         // of the reference's exchanges per second
-constexpr double kWaitingCpuGoal = 0.01;  // CPU seconds per wall second
+constexpr double kRateGoal = 0.9;            // of the reference's exchanges per second
+constexpr double kWaitingCpuGoal = 0.01;     // CPU seconds per wall second
+constexpr double kShortestCountedRun = 0.2;  // seconds
 
 std::unique_ptr<RobotSim> s_sim;
 
@@ -46,32 +49,39 @@ private:
     double m_cpu;
 };
 
-// The best full-length run of one benchmark (Google Benchmark also makes short trial runs).
-struct Best {
-    double exchangesPerSecond = 0;
-    double cpuPerExchange = 0;  // seconds
-    double cpuPerWallSecond = 0;
-    void Offer(std::int64_t exchanges, double wall, double cpu) {
-        if (wall < 0.3 || exchanges <= 0) {
+// The full-length runs of one benchmark (Google Benchmark also makes short trial runs),
+// summed up by their medians so that one disturbed run on a busy machine does not decide.
+struct Runs {
+    std::vector<double> exchangesPerSecond;
+    std::vector<double> cpuPerExchange;  // seconds
+    std::vector<double> cpuPerWallSecond;
+
+    void Add(std::int64_t exchanges, double wall, double cpu) {
+        if (wall < kShortestCountedRun || exchanges <= 0) {
             return;
         }
-        const double rate = static_cast<double>(exchanges) / wall;
-        if (rate > exchangesPerSecond) {
-            exchangesPerSecond = rate;
-            cpuPerExchange = cpu / static_cast<double>(exchanges);
-            cpuPerWallSecond = cpu / wall;
+        exchangesPerSecond.push_back(static_cast<double>(exchanges) / wall);
+        cpuPerExchange.push_back(cpu / static_cast<double>(exchanges));
+        cpuPerWallSecond.push_back(cpu / wall);
+    }
+    static double Median(std::vector<double> values) {
+        if (values.empty()) {
+            return 0;
         }
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
 };
-Best s_reference;
-Best s_link;
-Best s_waiting;
+Runs s_reference;
+Runs s_link;
+Runs s_waiting;
 
-void Report(benchmark::State& state, std::int64_t exchanges, double wall, double cpu, Best& best) {
+void Report(benchmark::State& state, std::int64_t exchanges, double wall, double cpu, Runs& runs) {
     state.counters["exchanges/s"] = static_cast<double>(exchanges) / wall;
     state.counters["client_cpu_us/exchange"] = cpu / static_cast<double>(exchanges) * 1e6;
     state.counters["client_cpu_s/wall_s"] = cpu / wall;
-    best.Offer(exchanges, wall, cpu);
+    runs.Add(exchanges, wall, cpu);
 }
 
 // The reference: a plain blocking TCP client with no time-outs, no clean-up and no polling.
@@ -173,32 +183,57 @@ void BM_RobotLinkWaitingForDelayedReply(benchmark::State& state) {
     Report(state, exchanges, wall, cpu, s_waiting);
 }
 
-BENCHMARK(BM_BareSocketExchange)->UseRealTime()->MinTime(1.0)->Repetitions(3);
-BENCHMARK(BM_RobotLinkExchange)->UseRealTime()->MinTime(1.0)->Repetitions(3);
-BENCHMARK(BM_RobotLinkWaitingForDelayedReply)->UseRealTime()->Iterations(20);
+// Many short runs, the reference and the link taking turns, so that both share the same
+// moments of a busy machine.
+constexpr int kRounds = 9;
+constexpr double kRunSeconds = 0.3;
+
+void RegisterBenchmarks() {
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_BareSocketExchange" + suffix).c_str(),
+                                     BM_BareSocketExchange)
+            ->UseRealTime()
+            ->MinTime(kRunSeconds);
+        benchmark::RegisterBenchmark(("BM_RobotLinkExchange" + suffix).c_str(),
+                                     BM_RobotLinkExchange)
+            ->UseRealTime()
+            ->MinTime(kRunSeconds);
+    }
+    benchmark::RegisterBenchmark("BM_RobotLinkWaitingForDelayedReply",
+                                 BM_RobotLinkWaitingForDelayedReply)
+        ->UseRealTime()
+        ->Iterations(20)
+        ->Repetitions(3);
+}
 
 void PrintSummary() {
-    const double ratio = s_reference.exchangesPerSecond > 0
-                             ? s_link.exchangesPerSecond / s_reference.exchangesPerSecond
-                             : 0;
-    std::printf("\nReference: a bare blocking-socket client, same request and simulator.\n");
+    const double link = Runs::Median(s_link.exchangesPerSecond);
+    const double reference = Runs::Median(s_reference.exchangesPerSecond);
+    const double ratio = reference > 0 ? link / reference : 0;
+    const double waiting = Runs::Median(s_waiting.cpuPerWallSecond);
+    std::printf(
+        "\nReference: a bare blocking-socket client, same request (%u, %d-byte reply) and"
+        " same simulator. Medians of %zu and %zu runs.\n",
+        kExchangeCommand, kVoiceDictBytes, s_link.exchangesPerSecond.size(),
+        s_reference.exchangesPerSecond.size());
     std::printf(
         "Exchanges per second: RobotLink %.0f, reference %.0f, ratio %.3f (goal >= %.1f)"
         " %s\n",
-        s_link.exchangesPerSecond, s_reference.exchangesPerSecond, ratio, kRateGoal,
-        ratio >= kRateGoal ? "met" : "MISSED");
+        link, reference, ratio, kRateGoal, ratio >= kRateGoal ? "met" : "MISSED");
     std::printf("Client CPU per exchange: RobotLink %.2f us, reference %.2f us\n",
-                s_link.cpuPerExchange * 1e6, s_reference.cpuPerExchange * 1e6);
+                Runs::Median(s_link.cpuPerExchange) * 1e6,
+                Runs::Median(s_reference.cpuPerExchange) * 1e6);
     std::printf(
         "Client CPU while waiting for a %d ms reply: %.5f s per wall second (goal < %.2f)"
         " %s\n",
-        kDelayedReplyMs, s_waiting.cpuPerWallSecond, kWaitingCpuGoal,
-        s_waiting.cpuPerWallSecond < kWaitingCpuGoal ? "met" : "MISSED");
+        kDelayedReplyMs, waiting, kWaitingCpuGoal, waiting < kWaitingCpuGoal ? "met" : "MISSED");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -14,6 +14,7 @@
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
 #include "robotsim/RobotSim.h"
+#include "tests/link/FloodingServer.h"
 #include "tests/link/LinkFixture.h"
 #include "tests/link/LinkOperations.h"
 
@@ -180,4 +181,27 @@ TEST(RobotLinkHostileServer, ABacklogOfJunkIsDiscardedBeforeTheNextRequest) {
               kVoiceDictBytes);
     EXPECT_TRUE(buffer.StartsWith(second));
     EXPECT_TRUE(buffer.GuardsIntact());
+}
+
+// A server that never stops sending must not keep the link discarding its bytes for ever:
+// every exchange still ends within the time-out.
+TEST(RobotLinkHostileServer, EndlessJunkNeverHoldsAnExchangePastTheTimeout) {
+    FloodingServer flood;
+    ASSERT_NE(flood.Port(), 0);
+    RobotLink link;
+    ASSERT_TRUE(link.Connect(kLocalhost, flood.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the junk pile up
+
+    for (const Operation* operation : kAllOperations) {
+        SCOPED_TRACE(operation->name);
+        GuardedBuffer buffer(operation->BufferBytes());
+        const Stopwatch watch;
+        EXPECT_EQ(operation->call(link, buffer.data()), -1);
+        EXPECT_LT(watch.Seconds(), kTimeoutHighest);
+        EXPECT_TRUE(buffer.GuardsIntact());
+    }
+    HelloReply reply{};
+    const Stopwatch watch;
+    EXPECT_FALSE(link.Hello(reply));
+    EXPECT_LT(watch.Seconds(), kTimeoutHighest);
 }
