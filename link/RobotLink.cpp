@@ -22,10 +22,18 @@ void CopyErrorText(char* errorText, const char* text) {
     }
 }
 
-// Milliseconds until the wall clock reaches the whole second `second`, at least 1.
+// The receive time-out counts whole seconds of the monotonic clock: a wall-clock step (a
+// time sync, a user setting the date) must neither stretch a wait nor cut it short.
+time_t WholeSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
+// Milliseconds until the monotonic clock reaches the whole second `second`, at least 1.
 int MsUntilSecond(time_t second) {
     timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
     const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     const long long left = static_cast<long long>(second) * 1000 - nowMs + 1;
     return left < 1 ? 1 : static_cast<int>(left);
@@ -116,7 +124,7 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
         return false;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
-    const time_t start = ::time(nullptr);
+    const time_t start = WholeSeconds();
     int received = 0;
     while (received < length) {
         const ssize_t n = ::recv(m_socket, out + received, static_cast<size_t>(length - received),
@@ -135,7 +143,7 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             return false;
         }
-        if (::time(nullptr) - start > 1) {
+        if (WholeSeconds() - start > 1) {
             return false;
         }
         // Sleep until data arrives or the clock reaches the second at which we give up.
