@@ -1,5 +1,4 @@
-// Guards the link against whatever a broken or hostile server sends: no crash, no wait past
-// the time-out, no write outside the caller's buffer.
+// Guards the link against broken servers: no crash, no wait past the time-out, no stray write.
 
 #include <gtest/gtest.h>
 

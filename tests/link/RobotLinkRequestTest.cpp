@@ -1,5 +1,4 @@
-// Guards the link's length-framed exchanges: reply windows, empty replies, records, the YUV10
-// tag, the blanked colour-map cells and the clean-up before each request.
+// Guards the link's framed exchanges: windows, empty replies, records, YUV10 tag, map, clean-up.
 
 #include <gtest/gtest.h>
 
@@ -231,11 +230,11 @@ TEST(RobotLinkGetColorMaps, AlwaysBlanksTheSixteenCellsWhateverTheServerSent) {
             // Only those 16 bytes: their neighbours keep what was sent.
             EXPECT_EQ(buffer.data()[kColorMapClearedOffset - 1], 0xFF);
             EXPECT_EQ(buffer.data()[kColorMapClearedOffset + kColorMapClearedBytes], 0xFF);
-            int ones_kept = 0;
+            int onesKept = 0;
             for (std::size_t i = 0; i < buffer.size(); ++i) {
-                ones_kept += buffer.data()[i] == 0xFF ? 1 : 0;
+                onesKept += buffer.data()[i] == 0xFF ? 1 : 0;
             }
-            EXPECT_EQ(ones_kept, kColorMapBytes - kColorMapClearedBytes);
+            EXPECT_EQ(onesKept, kColorMapBytes - kColorMapClearedBytes);
         }
     }
 }

@@ -1,5 +1,4 @@
-// Guards the link's time bounds: the retry spacing of empty replies, the 1 to 2 second receive
-// time-out, and failing at once when the server closes the stream.
+// Guards the link's time bounds: retry spacing, the 1 to 2 s time-out, failing at once on close.
 
 #include <gtest/gtest.h>
 
