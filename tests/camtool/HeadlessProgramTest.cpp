@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,16 @@ TEST_F(HeadlessProgram, TestLanPrintsTheStatisticsOfTheFramesItCounted) {
     EXPECT_EQ(run.out.rfind("captured 12 frames\n(0 errors)\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find(" frames per sec\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nOverall: "), std::string::npos) << run.out;
+}
+
+TEST_F(HeadlessProgram, ATimeBudgetEndsTheTestAfterThatLong) {
+    StartSim();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = Run("--test-lan --jpeg --color border --seconds 0.5" + Address());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("captured ", 0), 0u) << run.out;
+    EXPECT_GE(took.count(), 0.5) << "stopped early";
 }
 
 TEST_F(HeadlessProgram, CaptureWritesTheFramesItCountsWithTheChosenCompressor) {
