@@ -1,7 +1,9 @@
 #include "monitor/SearchingDlg.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 #include "monitor/DialogFont.h"
 #include "platform/DialogLayout.h"
@@ -18,6 +20,10 @@ CSearchingDlg::CSearchingDlg(QWidget* parent)
 }
 
 void CSearchingDlg::ShowNow() {
+    // Captionless, so no window manager places it: the middle of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     repaint();
     // Lets the window system map and draw it before the connect blocks this thread.
