@@ -36,7 +36,7 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, const st
     }
     // ffprobe counts no packets of a stream that has none as "N/A".
     if (fields.count("codec_name") != 0 && fields["nb_read_packets"] == "N/A") {
-        fields["nb_read_packets"] = "0";
+        fields.insert_or_assign("nb_read_packets", std::string(1, '0'));
     }
     return fields;
 }
