@@ -45,7 +45,9 @@ void PauseBetweenTries() {
 
 }  // namespace
 
-RobotLink::~RobotLink() { Close(); }
+RobotLink::~RobotLink() {
+    Close();
+}
 
 bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char* errorText) {
     if (!s_socketsStarted) {
@@ -99,6 +101,14 @@ void RobotLink::Close() {
     m_socket = kInvalidSocket;
 }
 
+void RobotLink::AdoptSocketForTesting(int fd) {
+    Close();
+    if (fd != kInvalidSocket) {
+        SetNonBlocking(fd);
+    }
+    m_socket = fd;
+}
+
 void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
@@ -127,8 +137,8 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
     const time_t start = WholeSeconds();
     int received = 0;
     while (received < length) {
-        const ssize_t n = ::recv(m_socket, out + received, static_cast<size_t>(length - received),
-                                 MSG_DONTWAIT);
+        const ssize_t n =
+            ::recv(m_socket, out + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
         if (n > 0) {
             received += static_cast<int>(n);
             m_bytesReceived += static_cast<std::uint64_t>(n);

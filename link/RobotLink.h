@@ -29,6 +29,9 @@ public:
     [[nodiscard]] bool Open(const std::uint8_t address[4], char* errorText = nullptr);
     [[nodiscard]] bool IsOpen() const { return m_socket != kInvalidSocket; }
     void Close();
+    // Takes over an already connected stream socket (a socketpair end in the link's fuzz
+    // target), closing any open one first; the link closes it in turn.
+    void AdoptSocketForTesting(int fd);
 
     // Throws away whatever bytes are waiting, so a refused or late reply never leaks into
     // the next exchange.
