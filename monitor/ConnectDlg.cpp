@@ -11,6 +11,7 @@
 
 #include "monitor/DialogFont.h"
 #include "monitor/IntegerField.h"
+#include "monitor/KorvalisOptions.h"
 #include "platform/DialogLayout.h"
 #include "platform/MessageBox.h"
 
@@ -18,9 +19,6 @@ namespace {
 
 constexpr int kAddressEditIds[4] = {1014, 1015, 1016, 1017};
 constexpr int kAddressEditX[4] = {58, 81, 104, 127};  // dialog units
-
-constexpr int kPollMinMs = 100;
-constexpr int kPollMaxMs = 10000;
 
 QString ControlName(int id) {
     return QStringLiteral("control%1").arg(id);

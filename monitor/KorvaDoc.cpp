@@ -52,7 +52,16 @@ CKorvaDoc::~CKorvaDoc() {
 
 bool CKorvaDoc::OnNewDocument() {
     SetPathName({});
+    if (m_confirmWithoutDialog) {
+        m_confirmWithoutDialog = false;
+    } else if (!AskConnectionOptions()) {
+        return false;
+    }
+    OpenAudioIfEnabled();
+    return true;
+}
 
+bool CKorvaDoc::AskConnectionOptions() {
     CConnectDlg dialog;
     for (std::size_t i = 0; i < 4; ++i) {
         dialog.m_address[i] = m_address[i];
@@ -71,13 +80,15 @@ bool CKorvaDoc::OnNewDocument() {
     m_videoCodec = dialog.m_codec;
     m_audioEnabled = dialog.m_audio != 0;
     m_pollInterval = dialog.m_pollInterval;
+    return true;
+}
 
+void CKorvaDoc::OpenAudioIfEnabled() {
     RobotAudio::Close();
     if (m_audioEnabled && !RobotAudio::Open()) {
         ShowMessage(QStringLiteral("No audio device found\nAIBO audio disabled"));
         m_audioEnabled = false;
     }
-    return true;
 }
 
 bool CKorvaDoc::OnOpenDocument(const QString& path) {

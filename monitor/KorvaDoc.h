@@ -29,6 +29,9 @@ public:
     int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
     std::array<std::int32_t, 11> m_moods{};
     std::string m_stickCode;
+    // An unattended start: the next OnNewDocument takes the options above as confirmed
+    // without showing the dialog.
+    bool m_confirmWithoutDialog = false;
 
     // The connection dialog, filled from the document; true when the user confirmed it.
     virtual bool OnNewDocument();
@@ -65,6 +68,9 @@ signals:
 
 private:
     void SetPathName(const QString& path);
+    // The dialog filled from the options and, when confirmed, back into them.
+    bool AskConnectionOptions();
+    void OpenAudioIfEnabled();
 
     QString m_title;
     QString m_pathName;

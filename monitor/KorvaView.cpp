@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "audio/RobotAudio.h"
@@ -111,28 +113,49 @@ void CKorvaView::AddConnectionLines() {
 }
 
 void CKorvaView::OnTimer() {
-    if (m_document.FetchPhoto(m_photo->GetBuffer())) {
-        m_photo->update();
-    }
-
-    ColorDetectMap map{};
-    if (m_document.m_link.GetColorMaps(map.data())) {
-        for (CColorMapPanel* panel : m_maps) {
-            panel->SetMap(map.data());
-            panel->update();
-        }
-    }
-
-    ReceiveEventRecords();
-    ReceiveVoiceDictionary();
+    const auto start = std::chrono::steady_clock::now();
+    // Each step runs whatever the one before it did.
+    const bool results[] = {FetchPicture(), FetchColorMaps(), ReceiveEventRecords(),
+                            ReceiveVoiceDictionary()};
     RobotAudio::Poll(m_document.m_link);
+
+    for (const bool worked : results) {
+        m_stats.failedSteps += worked ? 0 : 1;
+    }
+    ++m_stats.ticks;
+    m_stats.lastTickMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m_stats.longestTickMs = std::max(m_stats.longestTickMs, m_stats.lastTickMs);
 }
 
-void CKorvaView::ReceiveEventRecords() {
+bool CKorvaView::FetchPicture() {
+    if (!m_document.FetchPhoto(m_photo->GetBuffer())) {
+        return false;
+    }
+    m_photo->update();
+    return true;
+}
+
+bool CKorvaView::FetchColorMaps() {
+    ColorDetectMap map{};
+    if (!m_document.m_link.GetColorMaps(map.data())) {
+        return false;
+    }
+    for (CColorMapPanel* panel : m_maps) {
+        panel->SetMap(map.data());
+        panel->update();
+    }
+    return true;
+}
+
+bool CKorvaView::ReceiveEventRecords() {
     std::vector<std::uint8_t> records(
         static_cast<std::size_t>(kSemDataRecordBytes * kSemDataMaxRecords));
     const int count = m_document.m_link.RequestRecords(Command::SemData, records.data(),
                                                        kSemDataRecordBytes, kSemDataMaxRecords);
+    if (count < 0) {
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* record = records.data() + i * kSemDataRecordBytes;
         const auto sequence = static_cast<std::int32_t>(ReadLe32(record));
@@ -145,14 +168,17 @@ void CKorvaView::ReceiveEventRecords() {
         AddVoiceCommand(body);
         UpdateRadar(body);
     }
+    return true;
 }
 
-void CKorvaView::ReceiveVoiceDictionary() {
+bool CKorvaView::ReceiveVoiceDictionary() {
     std::uint8_t record[kVoiceDictBytes];
-    if (m_document.m_link.Request(Command::VoiceDict, record, kVoiceDictBytes, kVoiceDictBytes) ==
-        kVoiceDictBytes) {
+    const int length =
+        m_document.m_link.Request(Command::VoiceDict, record, kVoiceDictBytes, kVoiceDictBytes);
+    if (length == kVoiceDictBytes) {
         ShowVoiceDictionary(record);
     }
+    return length >= 0;
 }
 
 QString CKorvaView::FormatSemData(const std::uint8_t* body) {

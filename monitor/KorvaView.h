@@ -15,6 +15,15 @@ class CRadarPanel;
 class QListWidget;
 class QTimer;
 
+// What the poll has done since the view was made (or since ResetTickStats): how long a tick
+// may block the window is bounded by the link's time-outs, and this is where it is measured.
+struct TickStats {
+    long long ticks = 0;
+    long long failedSteps = 0;  // picture, maps, records or dictionary steps that failed
+    double longestTickMs = 0.0;
+    double lastTickMs = 0.0;
+};
+
 class CKorvaView : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +56,8 @@ public:
     [[nodiscard]] bool IsPolling() const;
     [[nodiscard]] int PollIntervalMs() const;
     [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
+    [[nodiscard]] const TickStats& Stats() const { return m_stats; }
+    void ResetTickStats() { m_stats = {}; }
 
     [[nodiscard]] QListWidget* EventLog() const { return m_eventLog; }
     [[nodiscard]] QListWidget* VoiceCommands() const { return m_voiceCommands; }
@@ -65,8 +76,11 @@ private:
     void CreateCameraButtons();
     void ConnectControls();
     void AddConnectionLines();
-    void ReceiveEventRecords();
-    void ReceiveVoiceDictionary();
+    // Each step says whether it worked; an empty reply is not a failure.
+    bool FetchPicture();
+    bool FetchColorMaps();
+    bool ReceiveEventRecords();
+    bool ReceiveVoiceDictionary();
 
     CKorvaDoc& m_document;
     QListWidget* m_voiceCommands = nullptr;    // 1026
@@ -79,4 +93,5 @@ private:
     CRadarPanel* m_radar2 = nullptr;           // 1013, top view
     QTimer* m_pollTimer = nullptr;             // timer 1
     std::int32_t m_lastSequence = -1;          // -1: no record seen yet
+    TickStats m_stats;
 };

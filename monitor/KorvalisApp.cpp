@@ -1,17 +1,41 @@
 #include "monitor/KorvalisApp.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
+
+#include <string>
+#include <vector>
 
 #include "audio/RobotAudio.h"
 #include "monitor/AboutDlg.h"
 #include "monitor/DialogRunner.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
+#include "monitor/KorvalisOptions.h"
 #include "monitor/MainFrame.h"
-#include "platform/AddressText.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+
+namespace {
+
+// The command line's choices go where the connection dialog would put them.
+void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
+    if (options.address) {
+        document.m_address = *options.address;
+    }
+    if (options.pollMs) {
+        document.m_pollInterval = *options.pollMs;
+    }
+    document.m_audioEnabled = document.m_audioEnabled || options.audio;
+    if (options.jpeg) {
+        document.m_videoCodec = 1;
+    }
+    document.m_confirmWithoutDialog = options.connect;
+}
+
+}  // namespace
 
 CKorvalisApp* CKorvalisApp::s_instance = nullptr;
 
@@ -34,28 +58,26 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     SetMessageCaption(QString::fromUtf8(kKorvalisTitle));
     RobotAudio::SetQueueLimited(true);
 
-    QString presetAddress;
-    QString fileName;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--address") && i + 1 < arguments.size()) {
-            presetAddress = arguments[++i];
-        } else {
-            fileName = arguments[i];
-        }
+    std::vector<std::string> words;
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toStdString());
+    }
+    const KorvalisOptions options = ParseKorvalisOptions(words);
+    for (const std::string& problem : options.problems) {
+        QTextStream(stderr) << "Korvalis: " << QString::fromStdString(problem) << '\n';
+    }
+    m_printStats = options.stats;
+    // Armed before connecting, so that a message box waiting for a user cannot hold an
+    // unattended run for ever.
+    if (options.quitAfterMs) {
+        StartQuitTimer(*options.quitAfterMs);
     }
 
     m_document = std::make_unique<CKorvaDoc>();
-    if (!presetAddress.isEmpty()) {
-        RobotAddress address{};
-        if (ParseDottedAddress(presetAddress.toStdString(), address)) {
-            m_document->m_address = address;
-        } else {
-            QTextStream(stderr) << "Korvalis: ignoring --address " << presetAddress
-                                << ": not a dotted IPv4 address\n";
-        }
-    }
+    ApplyOptions(options, *m_document);
     m_frame = std::make_unique<CMainFrame>(*this, *m_document);
 
+    const QString fileName = QString::fromStdString(options.documentPath);
     if (!fileName.isEmpty()) {
         if (!m_document->OnOpenDocument(fileName)) {
             QTextStream(stderr) << "Korvalis: cannot open " << fileName << '\n';
@@ -66,10 +88,40 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
         m_frame.reset();
         return false;
     }
+    if (m_quitRequested) {
+        return true;
+    }
     m_frame->show();
     m_frame->View()->OnInitialUpdate();
     m_frame->repaint();
     return true;
+}
+
+void CKorvalisApp::ExitInstance() {
+    if (!m_printStats) {
+        return;
+    }
+    const CKorvaView* view = m_frame ? m_frame->View() : nullptr;
+    const TickStats stats = view ? view->Stats() : TickStats{};
+    QTextStream(stdout) << QString::fromStdString(
+                               StatsLine(stats.ticks, stats.failedSteps, MessagesShown()))
+                        << '\n';
+}
+
+void CKorvalisApp::StartQuitTimer(int afterMs) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &CKorvalisApp::QuitNow);
+    timer->start(afterMs);
+}
+
+// Also ends a message box or dialog that is waiting: exit() leaves every running loop.
+void CKorvalisApp::QuitNow() {
+    m_quitRequested = true;
+    if (m_frame) {
+        m_frame->close();
+    }
+    QCoreApplication::exit(0);
 }
 
 void CKorvalisApp::OnAppAbout() {

@@ -23,8 +23,14 @@ public:
 
     // Start-up with the program's arguments (without the program name): "--address A.B.C.D"
     // puts that address into the connection dialog; a file name opens that document instead of
-    // asking. False when the user cancelled the connection dialog: the program ends.
+    // asking. An unattended run adds --connect (the dialog counts as confirmed), --poll MS,
+    // --audio, --jpeg, --quit-after SECONDS and --stats. False when the user cancelled the
+    // connection dialog: the program ends.
     [[nodiscard]] bool InitInstance(const QStringList& arguments);
+    // After the message loop: prints the --stats line.
+    void ExitInstance();
+    // --quit-after has run out; the message loop need not (or no longer) run.
+    [[nodiscard]] bool QuitRequested() const { return m_quitRequested; }
 
     void OnAppAbout();
     // Ctrl+N: the connection dialog again, then the view's set-up again.
@@ -37,7 +43,12 @@ public:
     CKorvaDoc* m_pDocument = nullptr;  // not owned; set by the document itself
 
 private:
+    void StartQuitTimer(int afterMs);
+    void QuitNow();
+
     static CKorvalisApp* s_instance;
+    bool m_printStats = false;
+    bool m_quitRequested = false;
 
     std::unique_ptr<CKorvaDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;

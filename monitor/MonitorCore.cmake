@@ -11,6 +11,7 @@ add_library(korva_monitor_core STATIC
     RadarGeometry.cpp
     ColorMapPicture.cpp
     SoftwareCheck.cpp
+    KorvalisOptions.cpp
 )
 korva_defaults(korva_monitor_core)
 target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)

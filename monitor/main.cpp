@@ -12,9 +12,13 @@ int main(int argc, char** argv) {
         QStringList arguments = QApplication::arguments();
         arguments.removeFirst();
         if (!korvalis.InitInstance(arguments)) {
+            korvalis.ExitInstance();
             return 0;
         }
-        result = QApplication::exec();
+        if (!korvalis.QuitRequested()) {
+            result = QApplication::exec();
+        }
+        korvalis.ExitInstance();
     }
     return result;
 }

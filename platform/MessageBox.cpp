@@ -7,14 +7,20 @@ namespace {
 
 QString s_caption;
 MessageHandler s_handler;
+int s_shown = 0;
 
 }  // namespace
 
-void SetMessageCaption(const QString& caption) { s_caption = caption; }
+void SetMessageCaption(const QString& caption) {
+    s_caption = caption;
+}
 
-QString MessageCaption() { return s_caption; }
+QString MessageCaption() {
+    return s_caption;
+}
 
 MessageAnswer ShowMessage(const QString& text, MessageButtons buttons, QWidget* parent) {
+    ++s_shown;
     if (s_handler) {
         return s_handler(text, buttons);
     }
@@ -30,6 +36,10 @@ MessageAnswer ShowMessage(const QString& text, MessageButtons buttons, QWidget* 
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return MessageAnswer::Ok;
+}
+
+int MessagesShown() {
+    return s_shown;
 }
 
 MessageHandler SetMessageHandler(MessageHandler handler) {

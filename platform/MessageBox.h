@@ -21,5 +21,8 @@ void SetMessageCaption(const QString& caption);
 MessageAnswer ShowMessage(const QString& text, MessageButtons buttons = MessageButtons::Ok,
                           QWidget* parent = nullptr);
 
+// How many messages this process has asked to show (recorded ones included).
+[[nodiscard]] int MessagesShown();
+
 // Replaces the modal box; an empty handler restores it. Returns the previous handler.
 MessageHandler SetMessageHandler(MessageHandler handler);

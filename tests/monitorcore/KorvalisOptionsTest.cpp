@@ -1,0 +1,82 @@
+// Guards the monitor's command line: what each option sets, and what a bad value leaves alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "monitor/KorvalisOptions.h"
+
+namespace {
+
+struct OptionsCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    bool connect;
+    std::optional<int> pollMs;
+    std::optional<int> quitAfterMs;
+    std::size_t problems;
+};
+
+const OptionsCase kOptionsCases[] = {
+    {"nothing given", {}, false, std::nullopt, std::nullopt, 0},
+    {"an unattended run",
+     {"--address", "127.3.4.5", "--connect", "--poll", "100", "--quit-after", "60", "--stats"},
+     true,
+     100,
+     60000,
+     0},
+    {"fractions of a second", {"--quit-after", "0.25"}, false, std::nullopt, 250, 0},
+    {"the largest polling interval", {"--poll", "10000"}, false, 10000, std::nullopt, 0},
+    {"polling faster than the dialog allows",
+     {"--poll", "99"},
+     false,
+     std::nullopt,
+     std::nullopt,
+     1},
+    {"polling slower than the dialog allows",
+     {"--poll", "10001"},
+     false,
+     std::nullopt,
+     std::nullopt,
+     1},
+    {"polling that is not a number", {"--poll", "1e2"}, false, std::nullopt, std::nullopt, 1},
+    {"a time of zero", {"--quit-after", "0"}, false, std::nullopt, std::nullopt, 1},
+    {"a negative time", {"--quit-after", "-3"}, false, std::nullopt, std::nullopt, 1},
+    {"a time that is not a number", {"--quit-after", "soon"}, false, std::nullopt, std::nullopt, 1},
+    {"an option without its value", {"--connect", "--poll"}, true, std::nullopt, std::nullopt, 1},
+    {"an unknown option", {"--fast", "--connect"}, true, std::nullopt, std::nullopt, 1},
+};
+
+}  // namespace
+
+TEST(KorvalisOptions, EachOptionSetsItsOwnChoiceAndABadValueIsIgnoredWithAReason) {
+    for (const OptionsCase& c : kOptionsCases) {
+        SCOPED_TRACE(c.what);
+        const KorvalisOptions options = ParseKorvalisOptions(c.arguments);
+        EXPECT_EQ(options.connect, c.connect);
+        EXPECT_EQ(options.pollMs, c.pollMs);
+        EXPECT_EQ(options.quitAfterMs, c.quitAfterMs);
+        EXPECT_EQ(options.problems.size(), c.problems);
+        EXPECT_TRUE(options.documentPath.empty());
+    }
+}
+
+TEST(KorvalisOptions, AddressFlagsAndDocumentAreTakenAsGiven) {
+    const KorvalisOptions options = ParseKorvalisOptions(
+        {"--audio", "--address", "10.0.1.7", "--jpeg", "robot.kor", "--stats"});
+    ASSERT_TRUE(options.address.has_value());
+    EXPECT_EQ(*options.address, (RobotAddress{10, 0, 1, 7}));
+    EXPECT_TRUE(options.audio);
+    EXPECT_TRUE(options.jpeg);
+    EXPECT_TRUE(options.stats);
+    EXPECT_EQ(options.documentPath, "robot.kor");
+
+    const KorvalisOptions bad = ParseKorvalisOptions({"--address", "robot"});
+    EXPECT_FALSE(bad.address.has_value());
+    ASSERT_EQ(bad.problems.size(), 1u);
+    EXPECT_EQ(bad.problems[0], "ignoring --address robot: not a dotted IPv4 address");
+}
+
+TEST(KorvalisOptions, StatsLineNamesTicksFailedStepsAndMessages) {
+    EXPECT_EQ(StatsLine(612, 3, 0), "ticks=612 failed-steps=3 messages=0");
+}
