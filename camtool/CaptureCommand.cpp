@@ -29,6 +29,10 @@ bool CapturePass(RobotLink& link, AviWriter& writer, CameraSetup& setup, Command
     if (ComposeLatestFrame(setup)) {
         TheCaptureStats().Update(ui, true);
         written = writer.WriteVideo(setup.displayBuffer.data());
+    } else {
+        // Failed fetches show as they happen: a robot gone quiet must not leave the window
+        // reading like a capture that is going well.
+        TheCaptureStats().Update(ui, false);
     }
     if (setup.audio) {
         CaptureSoundOnce(link, writer);
