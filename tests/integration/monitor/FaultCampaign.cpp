@@ -8,8 +8,12 @@
 #include <QTest>
 
 void MonitorFaultTest::StartPolling(int codec) {
-    m_codec = codec;
     StartSim();
+    StartKorvalis(codec);
+}
+
+void MonitorFaultTest::StartKorvalis(int codec) {
+    m_codec = codec;
     const auto address = m_address;
     SetDialogRunner(AcceptConnectDialog([address, codec](CConnectDlg& dialog) {
         for (int i = 0; i < 4; ++i) {

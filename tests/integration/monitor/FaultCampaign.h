@@ -17,6 +17,8 @@ protected:
     // The simulator, then Korvalis connected to it with this picture format, sound on (SDL's
     // disk driver) and a 100 ms poll.
     void StartPolling(int codec = 0);
+    // Korvalis alone, connected to whatever listens at m_address.
+    void StartKorvalis(int codec);
     // Lets the poll timer run.
     static void PollFor(int ms);
     // "&Connect..." from the Aibo menu, its dialog answered with the simulator's address.
