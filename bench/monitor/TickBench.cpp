@@ -1,0 +1,123 @@
+// What a poll tick with 100 event records costs the UI thread: the whole tick (exchanges,
+// decoding, event lines, panels) beside the bare network exchanges of the same tick, both
+// against the same simulator on loopback.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <vector>
+
+#include "frames/ColorDetectMap.h"
+#include "link/Protocol.h"
+#include "monitor/KorvaDoc.h"
+#include "monitor/KorvaView.h"
+#include "platform/MessageBox.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kRecords = 100;
+constexpr double kTickGoalMs = 20.0;
+
+RobotSim* s_sim = nullptr;
+CKorvaDoc* s_doc = nullptr;
+CKorvaView* s_view = nullptr;
+std::int32_t s_sequence = 0;
+double s_tickMs = 0.0;
+double s_bareMs = 0.0;
+
+void QueueHundredRecords() {
+    std::vector<std::uint8_t> payload;
+    for (int i = 0; i < kRecords; ++i) {
+        const auto record = MakeSemRecord(s_sequence++, 0x00020101, 0, 0, 0, 0x100);
+        payload.insert(payload.end(), record.begin(), record.end());
+    }
+    s_sim->QueuePayload(Command::SemData, payload);
+}
+
+void BM_TickWithHundredRecords(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QueueHundredRecords();
+        state.ResumeTiming();
+        s_view->OnTimer();
+    }
+    s_tickMs = s_view->Stats().lastTickMs;
+}
+
+void BM_BareExchangesOfATick(benchmark::State& state) {
+    std::vector<std::uint8_t> picture(kJpegMaxBytes);
+    ColorDetectMap map{};
+    std::vector<std::uint8_t> records(44 * kRecords);
+    std::uint8_t dictionary[kVoiceDictBytes];
+    for (auto _ : state) {
+        state.PauseTiming();
+        QueueHundredRecords();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s_doc->m_link.GetYuv(picture.data()));
+        benchmark::DoNotOptimize(s_doc->m_link.GetColorMaps(map.data()));
+        benchmark::DoNotOptimize(
+            s_doc->m_link.RequestRecords(Command::SemData, records.data(), 44, kRecords));
+        benchmark::DoNotOptimize(s_doc->m_link.Request(Command::VoiceDict, dictionary,
+                                                       kVoiceDictBytes, kVoiceDictBytes));
+    }
+}
+
+BENCHMARK(BM_TickWithHundredRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareExchangesOfATick)->Unit(benchmark::kMillisecond);
+
+// Mean wall time of each run, by benchmark name.
+class MeanReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
+            if (run.benchmark_name().find("Bare") != std::string::npos) {
+                s_bareMs = ms;
+            } else {
+                s_tickMs = ms;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetMessageHandler([](const QString& text, MessageButtons) {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+        return MessageAnswer::Ok;
+    });
+    RunningSim sim = StartSimOnUniqueAddress();
+    if (!sim.Started()) {
+        std::fprintf(stderr, "no loopback address for the simulator\n");
+        return 1;
+    }
+    s_sim = sim.sim.get();
+    CKorvaDoc document;
+    document.m_address = sim.address;
+    CKorvaView view(document);
+    view.resize(900, 600);
+    s_doc = &document;
+    s_view = &view;
+    view.OnInitialUpdate();
+    if (!document.m_link.IsOpen()) {
+        std::fprintf(stderr, "cannot connect to the simulator\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    MeanReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double uiMs = s_tickMs - s_bareMs;
+    std::printf(
+        "tick with %d records: %.2f ms; its bare exchanges: %.2f ms; the tick's own "
+        "work: %.2f ms (goal under %.0f ms at a 100 ms poll)\n",
+        kRecords, s_tickMs, s_bareMs, uiMs, kTickGoalMs);
+    return 0;
+}
