@@ -184,6 +184,10 @@ protected:
         for (const StepFigure& figure : campaign.Figures()) {
             EXPECT_GT(figure.passes, 0) << figure.name;
             EXPECT_LE(figure.longestSeconds, figure.boundSeconds) << figure.name;
+            if (figure.waitExpected) {
+                EXPECT_GE(figure.longestSeconds, kWaitedSeconds)
+                    << figure.name << " never happened";
+            }
         }
         const bool broken = !faults.empty() && FaultBreaks(faults.back());
         if (!broken) {

@@ -37,24 +37,30 @@ bool FaultCampaign::OnPassBoundary() {
     switch (m_phase) {
         case Phase::WarmUp:
             if (m_frames() >= kWarmUpFrames) {
-                if (m_steps.empty()) {
-                    m_phase = Phase::Recovery;
-                    m_framesAtRecovery = m_frames() - kRecoveryFrames;
-                } else {
-                    m_phase = Phase::Steps;
-                    StartStep(0);
-                }
+                NextStepOrRecovery();
             }
             break;
         case Phase::Steps:
-            if (++m_passesInStep >= m_steps[m_step].passes) {
-                if (m_step + 1 < m_steps.size()) {
-                    StartStep(m_step + 1);
-                } else {
-                    m_clearFaults();
-                    m_phase = Phase::Recovery;
-                    m_framesAtRecovery = m_frames();
+            if (++m_passesInStep >= m_steps[m_step].passes ||
+                (m_steps[m_step].untilAWait && LastPassSeconds() >= kWaitedSeconds)) {
+                m_clearFaults();
+                m_framesAtStepEnd = m_frames();
+                m_passesSettling = 0;
+                // Late bytes of the fault may spoil a pass or two; the next fault starts on a
+                // link that delivers pictures again, so that it meets the request it is for.
+                m_phase = m_steps[m_step].breaksConnection ? Phase::Steps : Phase::Settling;
+                if (m_phase == Phase::Steps) {
+                    ++m_step;
+                    NextStepOrRecovery();
                 }
+            }
+            break;
+        case Phase::Settling:
+            if (m_frames() > m_framesAtStepEnd) {
+                ++m_step;
+                NextStepOrRecovery();
+            } else if (++m_passesSettling >= kMaxRecoveryPasses) {
+                m_phase = Phase::Done;
             }
             break;
         case Phase::Recovery:
@@ -77,10 +83,31 @@ bool FaultCampaign::OnPassBoundary() {
     return m_phase == Phase::Done;
 }
 
+double FaultCampaign::LastPassSeconds() const {
+    const std::size_t count = m_boundaries.size();
+    if (count < 2) {
+        return 0;
+    }
+    return std::chrono::duration<double>(m_boundaries[count - 1] - m_boundaries[count - 2]).count();
+}
+
+// Starts step m_step, or the recovery when there is none left.
+void FaultCampaign::NextStepOrRecovery() {
+    if (m_step < m_steps.size()) {
+        m_phase = Phase::Steps;
+        StartStep(m_step);
+        return;
+    }
+    m_clearFaults();
+    m_phase = Phase::Recovery;
+    m_stepsDone = true;
+    m_framesAtRecovery = m_frames();
+}
+
 std::vector<StepFigure> FaultCampaign::Figures() const {
     std::vector<StepFigure> figures;
     for (const FaultStep& step : m_steps) {
-        figures.push_back(StepFigure{step.name, 0, 0, step.BoundSeconds()});
+        figures.push_back(StepFigure{step.name, 0, 0, step.BoundSeconds(), step.untilAWait});
     }
     // Pass i runs from boundary i to boundary i + 1, under the step set at boundary i.
     for (std::size_t i = 0; i + 1 < m_boundaries.size(); ++i) {

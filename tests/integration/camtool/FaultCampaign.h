@@ -22,6 +22,9 @@ struct FaultStep {
     int waitsPerPass = 0;
     double extraSeconds = 0;
     bool breaksConnection = false;  // the loop cannot get pictures again on this link
+    // The step lasts until one of its passes waited on a time-out (at most `passes` passes):
+    // a fault on a request that is often answered with "nothing yet" meets a real reply late.
+    bool untilAWait = false;
 
     [[nodiscard]] double BoundSeconds() const {
         return waitsPerPass * kLinkPieceTimeoutSeconds + extraSeconds + kPassAllowanceSeconds;
@@ -33,7 +36,11 @@ struct StepFigure {
     int passes = 0;
     double longestSeconds = 0;
     double boundSeconds = 0;
+    bool waitExpected = false;  // the step is one that ends on a wait
 };
+
+// A pass this long waited on a link time-out: none is shorter than a second.
+inline constexpr double kWaitedSeconds = 1.0;
 
 class FaultCampaign {
 public:
@@ -45,7 +52,8 @@ public:
                   std::function<void()> clearFaults);
 
     // Called at each stop test of the loop (before the first pass and after each one);
-    // true when the loop is to end now. Warm-up: two pictures; then the steps in order; then,
+    // true when the loop is to end now. Warm-up: two pictures; then the steps in order, each
+    // after a picture came since the one before (unless that one broke the connection); then,
     // unless the last step broke the connection, until three more pictures came.
     [[nodiscard]] bool OnPassBoundary();
 
@@ -60,8 +68,10 @@ public:
     [[nodiscard]] std::string Report(const std::string& linePrefix) const;
 
 private:
-    enum class Phase { WarmUp, Steps, Recovery, Done };
+    enum class Phase { WarmUp, Steps, Settling, Recovery, Done };
     void StartStep(std::size_t index);
+    void NextStepOrRecovery();
+    [[nodiscard]] double LastPassSeconds() const;
 
     std::vector<FaultStep> m_steps;
     std::function<int()> m_frames;
@@ -69,8 +79,11 @@ private:
     Phase m_phase = Phase::WarmUp;
     std::size_t m_step = 0;
     int m_passesInStep = 0;
+    int m_framesAtStepEnd = 0;
+    int m_passesSettling = 0;
     int m_framesAtRecovery = 0;
     int m_passesInRecovery = 0;
+    bool m_stepsDone = false;
     bool m_recovered = false;
     std::vector<Clock::time_point> m_boundaries;
     std::vector<int> m_passStep;  // the step each pass ran under, -1 for none

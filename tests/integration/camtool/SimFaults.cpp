@@ -1,5 +1,6 @@
 #include "tests/integration/camtool/SimFaults.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -10,6 +11,9 @@ namespace {
 
 // 11 tries with a 10 ms pause after each, and the exchanges themselves.
 constexpr double kEmptyRepliesSeconds = 0.25;
+// The sound request is answered "nothing yet" until a chunk has piled up (64 ms); a loop
+// fetching pictures from the simulator makes a pass in a few milliseconds.
+constexpr int kPassesToMeetAReply = 500;
 
 std::vector<std::uint8_t> LengthWord(std::int64_t length) {
     std::vector<std::uint8_t> word(kLengthWordBytes);
@@ -91,6 +95,8 @@ FaultStep SimUnderTest::Step(const FaultSpec& spec) {
             fault.stallMs = kStallMs;
             // The stalled reply, then the pass's next exchange while the server is still silent.
             step.waitsPerPass = 2;
+            step.untilAWait = true;
+            step.passes = std::max(spec.passes, kPassesToMeetAReply);
             break;
         case FaultKind::Length:
             fault.length = static_cast<std::int32_t>(spec.value);

@@ -1,0 +1,205 @@
+// Guards the dialog's Preview under a misbehaving robot (offscreen, sound through SDL's disk
+// driver): stalls on every command of a pass, bad lengths and junk, a close mid-reply and a
+// robot that dies and comes back. No pass outlasts the link's time-outs, no message box
+// appears, the window keeps going, and the next Preview shows pictures again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <climits>
+#include <iostream>
+#include <memory>
+
+#include "audio/RobotAudio.h"
+#include "camtool/CameraConnection.h"
+#include "camtool/LumivorDlg.h"
+#include "camtool/PreviewWindow.h"
+#include "link/Protocol.h"
+#include "platform/InputState.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "tests/guisupport/MessageRecorder.h"
+#include "tests/integration/camtool/SimFaults.h"
+
+namespace {
+
+struct PreviewScenario {
+    const char* name;
+    bool jpeg;
+    const char* colourRadio;
+    std::vector<FaultSpec> faults;
+};
+
+void PrintTo(const PreviewScenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+std::string ScenarioName(const ::testing::TestParamInfo<PreviewScenario>& param) {
+    return param.param.name;
+}
+
+constexpr std::uint8_t kAudio = Command::AudioChunks;
+constexpr std::uint8_t kJpeg = Command::Jpeg;
+constexpr std::uint8_t kMap = Command::ColorMap;
+constexpr std::uint8_t kYuv = Command::Yuv10;
+
+const std::vector<PreviewScenario>& Scenarios() {
+    static const std::vector<PreviewScenario> scenarios = {
+        {"Yuv10StallsOnEveryCommand",
+         false,
+         "1022",
+         {{FaultKind::Stall, kYuv}, {FaultKind::Stall, kMap}, {FaultKind::Stall, kAudio}}},
+        {"JpegStall", true, "1021", {{FaultKind::Stall, kJpeg}}},
+        {"LengthsOutsideEveryWindowAndJunk",
+         false,
+         "1026",
+         {{FaultKind::Length, kYuv, 31699},
+          {FaultKind::LengthWordOnly, kYuv, -5},
+          {FaultKind::LengthWordOnly, kMap, INT_MAX},
+          {FaultKind::Length, kMap, 6337},
+          {FaultKind::Length, kAudio, 20561},
+          {FaultKind::LengthWordOnly, kAudio, INT_MIN},
+          {FaultKind::Random, kYuv, 0, 3},
+          {FaultKind::Random, kMap, 0, 3},
+          {FaultKind::Random, kAudio, 0, 3},
+          {FaultKind::ZeroAlways, kYuv, 0, 2}}},
+        {"ClosedMidPicture", false, "1022", {{FaultKind::CloseAt, kYuv, 1000, 3}}},
+        {"ClosedMidSound", true, "1021", {{FaultKind::CloseAt, kAudio, 6, 3}}},
+        {"RobotKilledAndRestarted",
+         false,
+         "1022",
+         {{FaultKind::KillSim, 0, 0, 3}, {FaultKind::RestartSim, 0, 0, 3}}},
+    };
+    return scenarios;
+}
+
+PreviewWindow* FindPreview() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == kPreviewTitle) {
+            return dynamic_cast<PreviewWindow*>(widget);
+        }
+    }
+    return nullptr;
+}
+
+class PreviewFaultTest : public ::testing::TestWithParam<PreviewScenario> {
+protected:
+    void SetUp() override {
+        SetProfileName("Lumivor");
+        SetMessageCaption("Lumivor");
+        InputState::Install();
+        RobotAudio::SetQueueLimited(false);
+        ASSERT_TRUE(m_sim.Start());
+        m_dialog = std::make_unique<CLumivorDlg>();
+        m_dialog->show();
+        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            m_dialog->findChild<QLineEdit*>(ids[i])->setText(QString::number(m_sim.Address()[i]));
+        }
+        m_dialog->findChild<QCheckBox*>("1001")->setChecked(true);
+    }
+    void TearDown() override {
+        ReleaseStopKey();
+        m_dialog.reset();
+        TheCameraLink().Close();
+    }
+
+    void Choose(const PreviewScenario& s) {
+        m_dialog->findChild<QRadioButton*>(s.jpeg ? "1023" : "1024")->setChecked(true);
+        m_dialog->findChild<QRadioButton*>(s.colourRadio)->setChecked(true);
+    }
+
+    // Presses Preview and runs the campaign from a zero-time timer, which fires once each time
+    // the loop pumps events, at the end of every pass. Escape is held when it is done.
+    FaultCampaign RunPreview(const std::vector<FaultSpec>& faults) {
+        std::vector<FaultStep> steps;
+        for (const FaultSpec& spec : faults) {
+            steps.push_back(m_sim.Step(spec));
+        }
+        PreviewWindow* window = nullptr;
+        FaultCampaign campaign(
+            std::move(steps), [&window] { return window != nullptr ? window->FramesShown() : 0; },
+            [this] { m_sim.ClearFaults(); });
+        const int messagesBefore = MessagesShown();
+        int messagesAtLastPass = messagesBefore;
+        m_messagesInsideLoop = 0;
+        QTimer passClock;
+        passClock.setInterval(0);
+        QObject::connect(&passClock, &QTimer::timeout, [&] {
+            if (window == nullptr) {
+                window = FindPreview();
+            }
+            if (window == nullptr || m_keyHeld) {
+                return;
+            }
+            m_messagesInsideLoop += MessagesShown() - messagesAtLastPass;
+            messagesAtLastPass = MessagesShown();
+            if (campaign.OnPassBoundary()) {
+                HoldStopKey();
+            }
+        });
+        passClock.start();
+        m_dialog->findChild<QPushButton*>("1028")->click();
+        passClock.stop();
+        ReleaseStopKey();
+        return campaign;
+    }
+
+    void HoldStopKey() {
+        m_keyTarget.show();
+        QTest::keyPress(&m_keyTarget, Qt::Key_Escape);
+        m_keyHeld = true;
+    }
+    void ReleaseStopKey() {
+        if (m_keyHeld) {
+            QTest::keyRelease(&m_keyTarget, Qt::Key_Escape);
+            m_keyHeld = false;
+        }
+    }
+
+    SimUnderTest m_sim;
+    std::unique_ptr<CLumivorDlg> m_dialog;
+    MessageRecorder m_messages;
+    QWidget m_keyTarget;
+    bool m_keyHeld = false;
+    int m_messagesInsideLoop = 0;
+};
+
+TEST_P(PreviewFaultTest, PassesStayWithinTheLinkTimeOutsAndTheNextPreviewShowsPictures) {
+    const PreviewScenario& s = GetParam();
+    Choose(s);
+    const FaultCampaign campaign = RunPreview(s.faults);
+    std::cout << campaign.Report("[ figures  ] Preview" + std::string(s.name) + ": ");
+    EXPECT_TRUE(campaign.StepsDone()) << "the preview ended before its faults";
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(m_messagesInsideLoop, 0);
+    for (const StepFigure& figure : campaign.Figures()) {
+        EXPECT_GT(figure.passes, 0) << figure.name;
+        EXPECT_LE(figure.longestSeconds, figure.boundSeconds) << figure.name;
+        if (figure.waitExpected) {
+            EXPECT_GE(figure.longestSeconds, kWaitedSeconds) << figure.name << " never happened";
+        }
+    }
+    const FaultKind last = s.faults.back().kind;
+    if (last != FaultKind::CloseAt && last != FaultKind::RestartSim) {
+        EXPECT_TRUE(campaign.Recovered()) << "no pictures on the same link after the faults";
+    }
+    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(RobotAudio::IsOpen());
+    EXPECT_EQ(FindPreview(), nullptr);
+
+    const FaultCampaign next = RunPreview({});
+    EXPECT_TRUE(next.Recovered()) << "the next Preview shows no pictures";
+    EXPECT_GE(m_dialog->PreviewFramesShown(), 5);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PreviewFaultTest, ::testing::ValuesIn(Scenarios()), ScenarioName);
+
+}  // namespace
