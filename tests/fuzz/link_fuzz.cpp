@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/AudioChunks.h"
+#include "camtool/CaptureCommand.h"
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "frames/JpegDecoder.h"
@@ -157,6 +159,16 @@ void CheckSound(RobotLink& link) {
                                     static_cast<int>(reply.size()));
     FUZZ_CHECK(length == -1 || length == 0 ||
                (length >= kAudioChunkBytes && length <= kAudioChunkBytes * kAudioMaxChunks));
+    // The monitor's player and the camera tool's recorder must agree on which chunks are whole,
+    // and each of those must lie inside the reply.
+    const int chunks = AudioChunksInReply(length);
+    FUZZ_CHECK(chunks == AudioBlocksInReply(length));
+    FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
+    unsigned sum = 0;
+    for (int i = 0; i < chunks * kAudioChunkBytes; ++i) {
+        sum += reply[static_cast<std::size_t>(i)];
+    }
+    (void)sum;
 }
 
 void CheckYuv(RobotLink& link) {
