@@ -1,0 +1,151 @@
+// Frames a second of a capture (YUV10, eight maps, Motion JPEG) against the LAN test with the
+// same settings, both against the simulator over loopback in the same run; and of the capture
+// behind the simulator's 5 Mbit/s link-speed limit against the most that limit lets through.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "camtool/AviWriter.h"
+#include "camtool/CameraConnection.h"
+#include "camtool/CaptureCommand.h"
+#include "camtool/CaptureStats.h"
+#include "camtool/CommandUi.h"
+#include "camtool/LanTest.h"
+#include "link/Protocol.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kFramesFast = 400;
+constexpr int kFramesLimited = 60;
+constexpr std::int64_t kLimitBytesPerSecond = 5'000'000 / 8;
+// What one pass of colour mode 1 receives: the YUV10 reply and the map reply.
+constexpr double kBytesPerFrame =
+    (kLengthWordBytes + kYuv10RecordBytes) + (kLengthWordBytes + kColorMapBytes);
+
+double s_lanTest = 0;
+double s_capture = 0;
+double s_captureLimited = 0;
+
+// Stops after a number of pictures; says nothing.
+class QuietUi : public CommandUi {
+public:
+    explicit QuietUi(int frames) : m_frames(frames) {}
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "bench: %s\n", text.c_str());
+    }
+    bool AskYesNo(const std::string& /*text*/) override { return true; }
+    void OpenStatus(const std::string& /*status*/) override {}
+    void SetStatus(const std::string& /*status*/) override {}
+    void SetStats(const std::string& /*stats*/) override {}
+    void CloseStatus() override {}
+    bool StopRequested() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_started) {
+            m_started = true;
+            m_first = now;
+        }
+        m_last = now;
+        return TheCaptureStats().Frames() >= m_frames;
+    }
+    void FlushInput() override {}
+    void SaveAddress(const RobotAddress& /*address*/) override {}
+
+    // Pictures a second from the first pass to the last.
+    [[nodiscard]] double Rate() const {
+        const std::chrono::duration<double> took = m_last - m_first;
+        return took.count() > 0 ? TheCaptureStats().Frames() / took.count() : 0;
+    }
+
+private:
+    int m_frames;
+    bool m_started = false;
+    std::chrono::steady_clock::time_point m_first{};
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+// Frames a second of one command, timed from the first pass to the last (the connection and
+// its closing pause left out).
+template <typename Command>
+double RateOf(int frames, Command command) {
+    QuietUi ui(frames);
+    command(ui);
+    return ui.Rate();
+}
+
+void RunCaptureBench(benchmark::State& state, std::int64_t bytesPerSecond, int frames,
+                     double& rate) {
+    SimOptions options;
+    options.bytesPerSecond = bytesPerSecond;
+    RunningSim sim = StartSimOnUniqueAddress(options);
+    const std::string dir = MakeTempDir();
+    if (!sim.Started() || dir.empty()) {
+        state.SkipWithError("no simulator or no folder");
+        return;
+    }
+    for (auto _ : state) {
+        CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+        rate = RateOf(frames, [&](CommandUi& ui) {
+            RunCapture(
+                TheCameraLink(), TheAviWriter(), setup, sim.address, dir + "/bench.avi",
+                [] {
+                    return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
+                },
+                ui);
+        });
+    }
+    state.counters["frames_per_s"] = rate;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void BM_LanTest(benchmark::State& state) {
+    RunningSim sim = StartSimOnUniqueAddress();
+    if (!sim.Started()) {
+        state.SkipWithError("no simulator");
+        return;
+    }
+    for (auto _ : state) {
+        const CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+        s_lanTest = RateOf(kFramesFast, [&](CommandUi& ui) {
+            RunLanTest(TheCameraLink(), setup, sim.address, ui);
+        });
+    }
+    state.counters["frames_per_s"] = s_lanTest;
+}
+
+void BM_Capture(benchmark::State& state) {
+    RunCaptureBench(state, 0, kFramesFast, s_capture);
+}
+
+void BM_CaptureAt5Mbit(benchmark::State& state) {
+    RunCaptureBench(state, kLimitBytesPerSecond, kFramesLimited, s_captureLimited);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LanTest)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Capture)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureAt5Mbit)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double limitMax = static_cast<double>(kLimitBytesPerSecond) / kBytesPerFrame;
+    if (s_lanTest > 0) {
+        std::printf(
+            "capture %.1f frames a second against the LAN test's %.1f: ratio %.3f (goal "
+            "0.9)\n",
+            s_capture, s_lanTest, s_capture / s_lanTest);
+    }
+    std::printf(
+        "capture at 5 Mbit/s %.2f frames a second against the limit's %.2f: ratio %.3f "
+        "(goal 0.95)\n",
+        s_captureLimited, limitMax, s_captureLimited / limitMax);
+    return 0;
+}
