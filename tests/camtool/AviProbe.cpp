@@ -41,6 +41,21 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, const st
     return fields;
 }
 
+long long PacketBytes(const std::string& path, const std::string& stream) {
+    const std::string text =
+        RunCommand("ffprobe -v error -select_streams " + stream +
+                   " -show_entries packet=size -of csv=p=0 '" + path + "' 2>/dev/null");
+    long long total = 0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) {
+            total += std::stoll(line);
+        }
+    }
+    return total;
+}
+
 int StreamCount(const std::string& path) {
     const std::string text =
         RunCommand("ffprobe -v error -show_entries stream=index -of csv=p=0 '" + path + "'");

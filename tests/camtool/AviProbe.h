@@ -12,6 +12,10 @@
 [[nodiscard]] std::map<std::string, std::string> ProbeStream(const std::string& path,
                                                              const std::string& stream);
 
+// The bytes of every packet of one stream ("a:0") added up (0 for none). Sound
+// is counted this way: ffmpeg may cut one sound chunk into several packets.
+[[nodiscard]] long long PacketBytes(const std::string& path, const std::string& stream);
+
 // The number of streams in the file.
 [[nodiscard]] int StreamCount(const std::string& path);
 

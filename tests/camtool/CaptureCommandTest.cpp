@@ -107,7 +107,9 @@ TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
             EXPECT_EQ(audio["sample_rate"], "16000");
             EXPECT_EQ(audio["channels"], "2");
             EXPECT_GT(TheAviWriter().AudioCount(), 0);
-            EXPECT_EQ(audio["nb_read_packets"], std::to_string(TheAviWriter().AudioCount()));
+            // ffmpeg may read one sound chunk as several packets: the bytes are what count.
+            EXPECT_EQ(PacketBytes(m_path, "a:0"),
+                      static_cast<long long>(TheAviWriter().AudioCount()) * 2048);
         }
         EXPECT_EQ(DecodeErrors(m_path), "");
         fs::remove(m_path);

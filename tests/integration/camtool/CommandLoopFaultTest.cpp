@@ -210,8 +210,9 @@ protected:
         EXPECT_EQ(written, TheCaptureStats().Frames()) << "a picture that arrived was not written";
         EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], std::to_string(written));
         if (audio) {
-            EXPECT_EQ(ProbeStream(m_path, "a:0")["nb_read_packets"],
-                      std::to_string(TheAviWriter().AudioCount()));
+            EXPECT_EQ(
+                PacketBytes(m_path, "a:0"),
+                static_cast<long long>(TheAviWriter().AudioCount()) * AviWriter::kAudioBlockBytes);
         }
         EXPECT_EQ(DecodeErrors(m_path), "");
     }
