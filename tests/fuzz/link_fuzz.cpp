@@ -65,7 +65,8 @@ struct Segment {
 };
 
 // A voice name file made once, so that dictionary and voice-command lines also take the
-// path where a name is found.
+// path where a name is found. It is unlinked at once and read through its descriptor, so no
+// file is left behind however the fuzzer ends.
 const std::string& VoiceNameFile() {
     static const std::string path = [] {
         char name[] = "/tmp/korva-link-fuzz-XXXXXX";
@@ -73,14 +74,14 @@ const std::string& VoiceNameFile() {
         if (fd < 0) {
             return std::string("/nonexistent/korva-link-fuzz.ini");
         }
+        ::unlink(name);
         static const char text[] =
             "[VCMD_210AW01E]\nTITLE=Fuzz\n1=Hello\n2=Sit down\n"
             "[VDIC_210AW01E]\n0=zero\n1=hello\n2=sit\n-1=minus one\n";
         const bool written =
             ::write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
-        ::close(fd);
-        std::atexit([] { ::unlink(VoiceNameFile().c_str()); });
-        return written ? std::string(name) : std::string("/nonexistent/korva-link-fuzz.ini");
+        return written ? "/proc/self/fd/" + std::to_string(fd)
+                       : std::string("/nonexistent/korva-link-fuzz.ini");
     }();
     return path;
 }
