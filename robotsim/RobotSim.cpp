@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,7 +93,15 @@ struct ClientState {
     std::size_t inputPos = 0;
     Clock::time_point audioClock{};
     std::int64_t audioFramesSent = 0;
+    Clock::time_point linkFreeAt{};  // when the paced link has carried everything sent so far
 };
+
+// How long the paced link takes to carry this many bytes.
+Clock::duration LinkTime(std::size_t bytes, std::int64_t bytesPerSecond) {
+    const std::chrono::duration<double> seconds(static_cast<double>(bytes) /
+                                                static_cast<double>(bytesPerSecond));
+    return std::chrono::duration_cast<Clock::duration>(seconds);
+}
 
 }  // namespace
 
@@ -141,7 +150,7 @@ struct RobotSim::Impl {
     [[nodiscard]] std::vector<std::uint8_t> RandomBytes();
     [[nodiscard]] bool SendWithFaults(ClientState& client, const std::vector<std::uint8_t>& reply,
                                       const CommandFault& fault, bool framed);
-    [[nodiscard]] bool SendPaced(int fd, const std::uint8_t* data, std::size_t length);
+    [[nodiscard]] bool SendPaced(ClientState& client, const std::uint8_t* data, std::size_t length);
     [[nodiscard]] bool SendAll(int fd, const std::uint8_t* data, std::size_t length);
     [[nodiscard]] int ReadByte(ClientState& client, int timeoutMs);
     void Record(std::uint8_t command, std::vector<std::uint8_t> params, int connection,
@@ -149,6 +158,7 @@ struct RobotSim::Impl {
 
     [[nodiscard]] Wait WaitFor(int fd, short events, int timeoutMs);
     [[nodiscard]] bool Pause(int ms) { return WaitFor(-1, 0, ms) == Wait::TimedOut; }
+    [[nodiscard]] bool PauseUntil(Clock::time_point due);
     void Wake() const {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
@@ -317,7 +327,7 @@ ReplyPlan RobotSim::Impl::TakePlan(std::uint8_t command) {
 bool RobotSim::Impl::Answer(ClientState& client, std::uint8_t command) {
     const ReplyPlan plan = TakePlan(command);
     if (plan.queued) {
-        return SendPaced(client.fd, plan.queued->data(), plan.queued->size());
+        return SendPaced(client, plan.queued->data(), plan.queued->size());
     }
     const CommandFault& fault = plan.fault;
     if (fault.delayMs > 0 && !Pause(fault.delayMs)) {
@@ -415,12 +425,12 @@ bool RobotSim::Impl::SendWithFaults(ClientState& client, const std::vector<std::
     }
     std::size_t sent = 0;
     if (fault.stallAfterLength && framed && limit > kLengthWordBytes) {
-        if (!SendPaced(client.fd, reply.data(), kLengthWordBytes) || !Pause(fault.stallMs)) {
+        if (!SendPaced(client, reply.data(), kLengthWordBytes) || !Pause(fault.stallMs)) {
             return false;
         }
         sent = kLengthWordBytes;
     }
-    if (!SendPaced(client.fd, reply.data() + sent, limit - sent)) {
+    if (!SendPaced(client, reply.data() + sent, limit - sent)) {
         return false;
     }
     if (closeAfter) {
@@ -430,29 +440,52 @@ bool RobotSim::Impl::SendWithFaults(ClientState& client, const std::vector<std::
     return true;
 }
 
-bool RobotSim::Impl::SendPaced(int fd, const std::uint8_t* data, std::size_t length) {
+// The limit behaves as a link of that speed: a slice goes out once the link has carried
+// everything before it, and nothing waits after the last slice, so the next request is read
+// and answered while the link is still busy with this reply.
+bool RobotSim::Impl::SendPaced(ClientState& client, const std::uint8_t* data, std::size_t length) {
     const std::int64_t rate = options.bytesPerSecond;
     if (rate <= 0) {
-        return SendAll(fd, data, length);
+        return SendAll(client.fd, data, length);
     }
     // Slices of about 20 ms keep the pace smooth without a wake-up per byte.
     const auto slice = static_cast<std::size_t>(std::max<std::int64_t>(1, rate / 50));
-    const auto start = Clock::now();
     std::size_t sent = 0;
     while (sent < length) {
         const std::size_t part = std::min(slice, length - sent);
-        if (!SendAll(fd, data + sent, part)) {
+        // An idle link does not save up time for later bursts.
+        const Clock::time_point start = std::max(Clock::now(), client.linkFreeAt);
+        if (!PauseUntil(start) || !SendAll(client.fd, data + sent, part)) {
             return false;
         }
+        client.linkFreeAt = start + LinkTime(part, rate);
         sent += part;
-        const auto due =
-            start + std::chrono::microseconds(static_cast<std::int64_t>(sent) * 1000000 / rate);
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
-        if (wait.count() > 0 && !Pause(static_cast<int>(wait.count()))) {
-            return false;
-        }
     }
     return true;
+}
+
+// Like Pause, but to the microsecond: whole milliseconds per slice would slow the link.
+bool RobotSim::Impl::PauseUntil(Clock::time_point due) {
+    for (;;) {
+        if (Interrupted()) {
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now());
+        if (left.count() <= 0) {
+            return true;
+        }
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec timeout{static_cast<time_t>(whole.count()),
+                               static_cast<long>((left - whole).count())};
+        pollfd wake{wakeFd, POLLIN, 0};
+        if (::ppoll(&wake, 1, &timeout, nullptr) < 0 && errno != EINTR) {
+            return false;
+        }
+        if (wake.revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
+        }
+    }
 }
 
 bool RobotSim::Impl::SendAll(int fd, const std::uint8_t* data, std::size_t length) {
