@@ -1,5 +1,9 @@
 #include "camtool/AviWriter.h"
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "camtool/RiffAviFile.h"
@@ -101,39 +105,133 @@ bool AviWriter::Create(const std::string& path, int rate, int width, int height,
     }
     m_compressor = std::move(compressor);
     m_hasAudio = audio;
-    m_videoCount = 0;
     m_audioCount = 0;
+    const auto frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    if (!StartWorker(frameBytes)) {
+        m_file.reset();
+        m_compressor.reset();
+        std::remove(path.c_str());
+        return false;
+    }
     return true;
+}
+
+bool AviWriter::StartWorker(std::size_t frameBytes) {
+    m_first = 0;
+    m_queued = 0;
+    m_videoCount = 0;
+    m_failed = false;
+    m_stopping = false;
+    try {
+        for (std::vector<std::uint8_t>& slot : m_slots) {
+            slot.resize(frameBytes);
+        }
+        m_worker = std::thread(&AviWriter::RunWorker, this);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void AviWriter::StopWorker() {
+    if (!m_worker.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_stopping = true;
+    }
+    m_queueChanged.notify_all();
+    m_worker.join();
+}
+
+void AviWriter::RunWorker() {
+    std::unique_lock lock(m_queueMutex);
+    for (;;) {
+        m_queueChanged.wait(lock, [this] { return m_queued > 0 || m_stopping; });
+        if (m_queued == 0) {
+            return;  // stopping, and every frame handed over is dealt with
+        }
+        // After a failure the rest are dropped: a frame after a gap would play in the
+        // wrong place.
+        bool written = false;
+        if (!m_failed) {
+            const std::vector<std::uint8_t>& frame = m_slots[static_cast<std::size_t>(m_first)];
+            lock.unlock();
+            written = CompressAndWrite(frame);
+            lock.lock();
+        }
+        if (!written) {
+            m_failed = true;
+            --m_videoCount;
+        }
+        m_first = (m_first + 1) % kSlots;
+        --m_queued;
+        m_queueChanged.notify_all();
+    }
+}
+
+bool AviWriter::CompressAndWrite(const std::vector<std::uint8_t>& frame) {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    if (!m_compressor->Compress(frame.data(), &data, &size)) {
+        return false;
+    }
+    const std::lock_guard lock(m_fileMutex);
+    return m_file->WriteChunk(0, data, size);
 }
 
 bool AviWriter::WriteVideo(const std::uint8_t* displayBuffer) {
     if (!m_file || displayBuffer == nullptr) {
         return false;
     }
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    if (!m_compressor->Compress(displayBuffer, &data, &size) ||
-        !m_file->WriteChunk(0, data, size)) {
+    std::unique_lock lock(m_queueMutex);
+    m_queueChanged.wait(lock, [this] { return m_queued < kSlots || m_failed; });
+    if (m_failed) {
+        // The worker drops what is still queued; once that is done VideoCount is final.
+        m_queueChanged.wait(lock, [this] { return m_queued == 0; });
         return false;
     }
+    std::vector<std::uint8_t>& slot =
+        m_slots[static_cast<std::size_t>((m_first + m_queued) % kSlots)];
+    lock.unlock();
+    std::memcpy(slot.data(), displayBuffer, slot.size());
+    lock.lock();
+    ++m_queued;
     ++m_videoCount;
+    lock.unlock();
+    m_queueChanged.notify_all();
     return true;
 }
 
 bool AviWriter::WriteAudio(const std::uint8_t* pcm) {
-    if (!m_file || !m_hasAudio || pcm == nullptr || !m_file->WriteChunk(1, pcm, kAudioBlockBytes)) {
+    if (!m_file || !m_hasAudio || pcm == nullptr) {
         return false;
+    }
+    {
+        const std::lock_guard lock(m_fileMutex);
+        if (!m_file->WriteChunk(1, pcm, kAudioBlockBytes)) {
+            return false;
+        }
     }
     ++m_audioCount;
     return true;
 }
 
 void AviWriter::Close() {
+    StopWorker();
     if (m_file) {
         (void)m_file->Finish();  // what could be written is described by the headers
         m_file.reset();
     }
     m_compressor.reset();
+}
+
+int AviWriter::VideoCount() const {
+    const std::lock_guard lock(m_queueMutex);
+    return m_videoCount;
 }
 
 AviWriter& TheAviWriter() {

@@ -1,12 +1,22 @@
 #pragma once
 // Lumivor's AVI writer: one video stream through a chosen compressor and, optionally, one
 // 16 kHz stereo PCM stream, in a RIFF AVI file with OpenDML indexes.
+//
+// Video frames are compressed and written by a worker thread of the recording's own, so that a
+// Motion JPEG encode overlaps the next network fetch instead of following it: WriteVideo only
+// copies the picture into a free slot. Sound is written at once, under the same lock as the
+// worker's file writes.
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "camtool/FrameCompressor.h"
 
@@ -29,24 +39,51 @@ public:
     // rate: hundredths of a frame a second. An open recording is closed first.
     [[nodiscard]] bool Create(const std::string& path, int rate, int width, int height, bool audio,
                               const CompressorChooser& choose);
-    // One display buffer: width * height * 3 bytes, bottom-up rows of blue, green, red.
+    // One display buffer: width * height * 3 bytes, bottom-up rows of blue, green, red. Copied,
+    // then compressed and written in order behind the caller's back; waits only while both slots
+    // are still queued. False when nothing is open, and once an earlier frame could not be
+    // compressed or written: that failure shows one or two calls late, nothing handed over
+    // after it reaches the file, and VideoCount is final once this has returned false.
     [[nodiscard]] bool WriteVideo(const std::uint8_t* displayBuffer);
     // kAudioBlockBytes of 16-bit stereo PCM; false when the recording has no sound.
     [[nodiscard]] bool WriteAudio(const std::uint8_t* pcm);
-    // Writes the indexes and final headers; the file then plays up to the last complete frame
-    // even after a failed write. Harmless when nothing is open.
+    // Waits until every frame handed over is written (or dropped after a failure), then writes
+    // the indexes and final headers; the file then plays up to the last complete frame even
+    // after a failed write. Harmless when nothing is open.
     void Close();
 
-    [[nodiscard]] int VideoCount() const { return m_videoCount; }
+    // Frames handed over and not lost to a failed write; after Close, exactly the frames the
+    // file holds.
+    [[nodiscard]] int VideoCount() const;
     [[nodiscard]] int AudioCount() const { return m_audioCount; }
     [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
 
 private:
+    static constexpr int kSlots = 2;
+
+    [[nodiscard]] bool StartWorker(std::size_t frameBytes);
+    void StopWorker();
+    void RunWorker();
+    [[nodiscard]] bool CompressAndWrite(const std::vector<std::uint8_t>& frame);
+
+    // Set and cleared only while no worker runs; its writes go under m_fileMutex.
     std::unique_ptr<RiffAviFile> m_file;
-    std::unique_ptr<FrameCompressor> m_compressor;
+    std::unique_ptr<FrameCompressor> m_compressor;  // used by the worker alone
+    std::mutex m_fileMutex;
     bool m_hasAudio = false;
-    int m_videoCount = 0;
     int m_audioCount = 0;
+
+    // The hand-over: m_queued frames wait in the slots from m_first on, oldest first. A slot
+    // outside that range belongs to WriteVideo, the oldest queued one to the worker.
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::array<std::vector<std::uint8_t>, kSlots> m_slots;
+    int m_first = 0;
+    int m_queued = 0;
+    int m_videoCount = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+    std::thread m_worker;
 };
 
 // The camera tool's one writer.

@@ -135,8 +135,11 @@ TEST_F(HeadlessProgram, AFullDiskEndsTheCaptureWithItsMessageAndAPlayableFile) {
     ASSERT_EQ(std::sscanf(run.out.c_str(), "captured %d frames", &counted), 1) << run.out;
     EXPECT_GT(counted, 1);
     EXPECT_LT(counted, 1000);
-    // The frame whose write failed was counted but is not in the file.
-    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], std::to_string(counted - 1));
+    // The frame whose write failed was counted but is not in the file; nor are the one or two
+    // after it that were counted before the writer's worker thread had reported the failure.
+    const std::string packets = ProbeStream(path, "v:0")["nb_read_packets"];
+    EXPECT_TRUE(packets == std::to_string(counted - 2) || packets == std::to_string(counted - 3))
+        << packets << " frames in the file, " << counted << " counted";
     EXPECT_EQ(DecodeErrors(path), "");
 }
 
