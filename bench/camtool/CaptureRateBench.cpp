@@ -1,13 +1,16 @@
 // Frames a second of a capture (YUV10, eight maps, Motion JPEG) against the LAN test with the
-// same settings, both against the simulator over loopback in the same run; and of the capture
-// behind the simulator's 5 Mbit/s link-speed limit against the most that limit lets through.
+// same settings, both against the simulator over loopback in the same run (after an untimed
+// warm-up, alternating rounds, medians); and of the capture behind the simulator's 5 Mbit/s
+// link-speed limit against the most that limit lets through.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "camtool/AviWriter.h"
 #include "camtool/CameraConnection.h"
@@ -21,6 +24,10 @@
 namespace {
 
 constexpr int kFramesFast = 400;
+constexpr int kFramesWarmUp = 100;
+// LAN test and capture take turns, so a machine that gets busier or quieter for a while
+// weighs on both alike.
+constexpr int kRounds = 5;
 constexpr int kFramesLimited = 60;
 constexpr std::int64_t kLimitBytesPerSecond = 5'000'000 / 8;
 // What one pass of colour mode 1 receives: the YUV10 reply and the map reply.
@@ -77,10 +84,59 @@ double RateOf(int frames, Command command) {
     return ui.Rate();
 }
 
-void RunCaptureBench(benchmark::State& state, std::int64_t bytesPerSecond, int frames,
-                     double& rate) {
+double CaptureRate(const RunningSim& sim, const std::string& path, int frames) {
+    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    return RateOf(frames, [&](CommandUi& ui) {
+        RunCapture(
+            TheCameraLink(), TheAviWriter(), setup, sim.address, path,
+            [] {
+                return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
+            },
+            ui);
+    });
+}
+
+double LanTestRate(const RunningSim& sim, int frames) {
+    const CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    return RateOf(frames,
+                  [&](CommandUi& ui) { RunLanTest(TheCameraLink(), setup, sim.address, ui); });
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_LanTestAgainstCapture(benchmark::State& state) {
+    RunningSim sim = StartSimOnUniqueAddress();
+    const std::string dir = MakeTempDir();
+    if (!sim.Started() || dir.empty()) {
+        state.SkipWithError("no simulator or no folder");
+        return;
+    }
+    const std::string path = dir + "/bench.avi";
+    for (auto _ : state) {
+        (void)LanTestRate(sim, kFramesWarmUp);
+        (void)CaptureRate(sim, path, kFramesWarmUp);
+        std::vector<double> lanTest;
+        std::vector<double> capture;
+        for (int round = 0; round < kRounds; ++round) {
+            lanTest.push_back(LanTestRate(sim, kFramesFast));
+            capture.push_back(CaptureRate(sim, path, kFramesFast));
+        }
+        s_lanTest = Median(lanTest);
+        s_capture = Median(capture);
+    }
+    state.counters["lan_test_frames_per_s"] = s_lanTest;
+    state.counters["capture_frames_per_s"] = s_capture;
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void BM_CaptureAt5Mbit(benchmark::State& state) {
     SimOptions options;
-    options.bytesPerSecond = bytesPerSecond;
+    options.bytesPerSecond = kLimitBytesPerSecond;
     RunningSim sim = StartSimOnUniqueAddress(options);
     const std::string dir = MakeTempDir();
     if (!sim.Started() || dir.empty()) {
@@ -88,48 +144,16 @@ void RunCaptureBench(benchmark::State& state, std::int64_t bytesPerSecond, int f
         return;
     }
     for (auto _ : state) {
-        CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
-        rate = RateOf(frames, [&](CommandUi& ui) {
-            RunCapture(
-                TheCameraLink(), TheAviWriter(), setup, sim.address, dir + "/bench.avi",
-                [] {
-                    return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
-                },
-                ui);
-        });
+        s_captureLimited = CaptureRate(sim, dir + "/bench.avi", kFramesLimited);
     }
-    state.counters["frames_per_s"] = rate;
+    state.counters["frames_per_s"] = s_captureLimited;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
 
-void BM_LanTest(benchmark::State& state) {
-    RunningSim sim = StartSimOnUniqueAddress();
-    if (!sim.Started()) {
-        state.SkipWithError("no simulator");
-        return;
-    }
-    for (auto _ : state) {
-        const CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
-        s_lanTest = RateOf(kFramesFast, [&](CommandUi& ui) {
-            RunLanTest(TheCameraLink(), setup, sim.address, ui);
-        });
-    }
-    state.counters["frames_per_s"] = s_lanTest;
-}
-
-void BM_Capture(benchmark::State& state) {
-    RunCaptureBench(state, 0, kFramesFast, s_capture);
-}
-
-void BM_CaptureAt5Mbit(benchmark::State& state) {
-    RunCaptureBench(state, kLimitBytesPerSecond, kFramesLimited, s_captureLimited);
-}
-
 }  // namespace
 
-BENCHMARK(BM_LanTest)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Capture)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LanTestAgainstCapture)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureAt5Mbit)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -139,13 +163,15 @@ int main(int argc, char** argv) {
     const double limitMax = static_cast<double>(kLimitBytesPerSecond) / kBytesPerFrame;
     if (s_lanTest > 0) {
         std::printf(
-            "capture %.1f frames a second against the LAN test's %.1f: ratio %.3f (goal "
-            "0.9)\n",
-            s_capture, s_lanTest, s_capture / s_lanTest);
+            "capture %.1f frames a second against the LAN test's %.1f (medians of %d rounds): "
+            "ratio %.3f (goal 0.9)\n",
+            s_capture, s_lanTest, kRounds, s_capture / s_lanTest);
     }
-    std::printf(
-        "capture at 5 Mbit/s %.2f frames a second against the limit's %.2f: ratio %.3f "
-        "(goal 0.95)\n",
-        s_captureLimited, limitMax, s_captureLimited / limitMax);
+    if (s_captureLimited > 0) {
+        std::printf(
+            "capture at 5 Mbit/s %.2f frames a second against the limit's %.2f: ratio %.3f "
+            "(goal 0.95)\n",
+            s_captureLimited, limitMax, s_captureLimited / limitMax);
+    }
     return 0;
 }
