@@ -4,6 +4,7 @@
 // link-speed limit against the most that limit lets through.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +37,19 @@ constexpr double kBytesPerFrame =
 
 double s_lanTest = 0;
 double s_capture = 0;
+std::vector<double> s_roundRatios;  // capture over the LAN test run just before it
+// Microseconds of the calling (UI) thread's processor time a frame, medians of the rounds:
+// a figure that a busy machine disturbs far less than the frame rates.
+double s_lanTestCpu = 0;
+double s_captureCpu = 0;
+double s_lastCpuPerFrame = 0;  // of the last RateOf
 double s_captureLimited = 0;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Stops after a number of pictures; says nothing.
 class QuietUi : public CommandUi {
@@ -52,11 +65,14 @@ public:
     void CloseStatus() override {}
     bool StopRequested() override {
         const auto now = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuSeconds();
         if (!m_started) {
             m_started = true;
             m_first = now;
+            m_firstCpu = cpu;
         }
         m_last = now;
+        m_lastCpu = cpu;
         return TheCaptureStats().Frames() >= m_frames;
     }
     void FlushInput() override {}
@@ -67,12 +83,19 @@ public:
         const std::chrono::duration<double> took = m_last - m_first;
         return took.count() > 0 ? TheCaptureStats().Frames() / took.count() : 0;
     }
+    // This thread's processor time over the same stretch, in microseconds a picture.
+    [[nodiscard]] double CpuMicrosecondsPerFrame() const {
+        const int frames = TheCaptureStats().Frames();
+        return frames > 0 ? (m_lastCpu - m_firstCpu) * 1e6 / frames : 0;
+    }
 
 private:
     int m_frames;
     bool m_started = false;
     std::chrono::steady_clock::time_point m_first{};
     std::chrono::steady_clock::time_point m_last{};
+    double m_firstCpu = 0;
+    double m_lastCpu = 0;
 };
 
 // Frames a second of one command, timed from the first pass to the last (the connection and
@@ -81,6 +104,7 @@ template <typename Command>
 double RateOf(int frames, Command command) {
     QuietUi ui(frames);
     command(ui);
+    s_lastCpuPerFrame = ui.CpuMicrosecondsPerFrame();
     return ui.Rate();
 }
 
@@ -121,12 +145,21 @@ void BM_LanTestAgainstCapture(benchmark::State& state) {
         (void)CaptureRate(sim, path, kFramesWarmUp);
         std::vector<double> lanTest;
         std::vector<double> capture;
+        std::vector<double> lanTestCpu;
+        std::vector<double> captureCpu;
         for (int round = 0; round < kRounds; ++round) {
             lanTest.push_back(LanTestRate(sim, kFramesFast));
+            lanTestCpu.push_back(s_lastCpuPerFrame);
             capture.push_back(CaptureRate(sim, path, kFramesFast));
+            captureCpu.push_back(s_lastCpuPerFrame);
+            if (lanTest.back() > 0) {
+                s_roundRatios.push_back(capture.back() / lanTest.back());
+            }
         }
         s_lanTest = Median(lanTest);
         s_capture = Median(capture);
+        s_lanTestCpu = Median(lanTestCpu);
+        s_captureCpu = Median(captureCpu);
     }
     state.counters["lan_test_frames_per_s"] = s_lanTest;
     state.counters["capture_frames_per_s"] = s_capture;
@@ -166,6 +199,17 @@ int main(int argc, char** argv) {
             "capture %.1f frames a second against the LAN test's %.1f (medians of %d rounds): "
             "ratio %.3f (goal 0.9)\n",
             s_capture, s_lanTest, kRounds, s_capture / s_lanTest);
+    }
+    if (!s_roundRatios.empty()) {
+        // Each round's two runs are next to each other in time; a wide spread here means the
+        // machine was busy with something else and the figures above are rough.
+        std::printf("each round's ratio:");
+        for (const double ratio : s_roundRatios) {
+            std::printf(" %.3f", ratio);
+        }
+        std::printf(" (median %.3f)\n", Median(s_roundRatios));
+        std::printf("UI thread's processor time a frame: capture %.0f us, LAN test %.0f us\n",
+                    s_captureCpu, s_lanTestCpu);
     }
     if (s_captureLimited > 0) {
         std::printf(
