@@ -138,15 +138,19 @@ void BM_BareSocketExchange(benchmark::State& state) {
     Report(state, exchanges, wall, cpu, s_reference);
 }
 
-void BM_RobotLinkExchange(benchmark::State& state) {
-    RobotLink link;
+// Connects a link to the simulator; false (and the benchmark skipped) when it cannot.
+bool ConnectLink(benchmark::State& state, RobotLink& link) {
     if (!link.Connect(kLocalhost, s_sim->Port())) {
         state.SkipWithError("cannot connect to the simulator");
-        return;
+        return false;
     }
+    return true;
+}
+
+// The benchmark's loop of RobotLink exchanges; the number that succeeded.
+std::int64_t RunLinkExchanges(benchmark::State& state, RobotLink& link) {
     std::uint8_t buffer[kVoiceDictBytes];
     std::int64_t exchanges = 0;
-    const Meter meter;
     for (auto _ : state) {
         if (link.Request(kExchangeCommand, buffer, kVoiceDictBytes, kVoiceDictBytes) < 0) {
             state.SkipWithError("exchange failed");
@@ -154,6 +158,16 @@ void BM_RobotLinkExchange(benchmark::State& state) {
         }
         ++exchanges;
     }
+    return exchanges;
+}
+
+void BM_RobotLinkExchange(benchmark::State& state) {
+    RobotLink link;
+    if (!ConnectLink(state, link)) {
+        return;
+    }
+    const Meter meter;
+    const std::int64_t exchanges = RunLinkExchanges(state, link);
     Report(state, exchanges, meter.WallSeconds(), meter.CpuSeconds(), s_link);
 }
 
@@ -162,20 +176,11 @@ void BM_RobotLinkWaitingForDelayedReply(benchmark::State& state) {
     late.delayMs = kDelayedReplyMs;
     s_sim->SetFault(kExchangeCommand, late);
     RobotLink link;
-    if (!link.Connect(kLocalhost, s_sim->Port())) {
-        state.SkipWithError("cannot connect to the simulator");
+    if (!ConnectLink(state, link)) {
         return;
     }
-    std::uint8_t buffer[kVoiceDictBytes];
-    std::int64_t exchanges = 0;
     const Meter meter;
-    for (auto _ : state) {
-        if (link.Request(kExchangeCommand, buffer, kVoiceDictBytes, kVoiceDictBytes) < 0) {
-            state.SkipWithError("exchange failed");
-            break;
-        }
-        ++exchanges;
-    }
+    const std::int64_t exchanges = RunLinkExchanges(state, link);
     const double wall = meter.WallSeconds();
     const double cpu = meter.CpuSeconds();
     link.Close();
