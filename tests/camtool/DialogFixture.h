@@ -18,6 +18,7 @@
 #include "platform/InputState.h"
 #include "platform/Profile.h"
 #include "tests/guisupport/MessageRecorder.h"
+#include "tests/guisupport/StopKey.h"
 #include "tests/support/TestSupport.h"
 
 class LumivorDialogTest : public ::testing::Test {
@@ -70,26 +71,16 @@ protected:
     }
 
     // Escape held down, as the stop-key filter sees it.
-    void HoldStopKey() {
-        m_keyTarget.show();
-        QTest::keyPress(&m_keyTarget, Qt::Key_Escape);
-        m_keyHeld = true;
-    }
-    void ReleaseStopKey() {
-        if (m_keyHeld) {
-            QTest::keyRelease(&m_keyTarget, Qt::Key_Escape);
-            m_keyHeld = false;
-        }
-    }
+    void HoldStopKey() { m_stopKey.Hold(); }
+    void ReleaseStopKey() { m_stopKey.Release(); }
     // Holds Escape after `ms`, while a loop pumps events.
     void HoldStopKeyAfter(int ms) {
-        QTimer::singleShot(ms, &m_keyTarget, [this] { HoldStopKey(); });
+        QTimer::singleShot(ms, m_stopKey.Target(), [this] { HoldStopKey(); });
     }
 
     std::unique_ptr<CLumivorDlg> m_dialog;
     MessageRecorder m_messages;
     RunningSim m_sim;
     std::string m_dir;
-    QWidget m_keyTarget;
-    bool m_keyHeld = false;
+    StopKey m_stopKey;
 };

@@ -25,6 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "tests/guisupport/MessageRecorder.h"
+#include "tests/guisupport/StopKey.h"
 #include "tests/integration/camtool/SimFaults.h"
 
 namespace {
@@ -135,7 +136,7 @@ protected:
             if (window == nullptr) {
                 window = FindPreview();
             }
-            if (window == nullptr || m_keyHeld) {
+            if (window == nullptr || m_stopKey.Held()) {
                 return;
             }
             m_messagesInsideLoop += MessagesShown() - messagesAtLastPass;
@@ -151,23 +152,13 @@ protected:
         return campaign;
     }
 
-    void HoldStopKey() {
-        m_keyTarget.show();
-        QTest::keyPress(&m_keyTarget, Qt::Key_Escape);
-        m_keyHeld = true;
-    }
-    void ReleaseStopKey() {
-        if (m_keyHeld) {
-            QTest::keyRelease(&m_keyTarget, Qt::Key_Escape);
-            m_keyHeld = false;
-        }
-    }
+    void HoldStopKey() { m_stopKey.Hold(); }
+    void ReleaseStopKey() { m_stopKey.Release(); }
 
     SimUnderTest m_sim;
     std::unique_ptr<CLumivorDlg> m_dialog;
     MessageRecorder m_messages;
-    QWidget m_keyTarget;
-    bool m_keyHeld = false;
+    StopKey m_stopKey;
     int m_messagesInsideLoop = 0;
 };
 
