@@ -19,5 +19,5 @@ endif()
 # Warnings for the project's own code only: third-party headers come in as SYSTEM.
 function(korva_defaults target)
     target_compile_options(${target} PRIVATE ${KORVA_WARNINGS})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 endfunction()
