@@ -1,0 +1,84 @@
+// Writes a small MCAP file of known content and the expectation an independent reader checks
+// it against (channels, and every message's topic, time and bytes in base64).
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "record/McapWriter.h"
+
+namespace {
+
+std::string Base64(const std::vector<std::uint8_t>& data) {
+    static const char* kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::uint32_t n = (static_cast<std::uint32_t>(data[i]) << 16) |
+                                (i + 1 < data.size() ? data[i + 1] << 8 : 0) |
+                                (i + 2 < data.size() ? data[i + 2] : 0);
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE.mcap EXPECTED.json\n", argv[0]);
+        return 2;
+    }
+    McapWriter writer;
+    McapWriter::Options options;
+    options.chunkBytes = 4096;  // several chunks
+    if (!writer.Open(argv[1], "", "korva-test", options)) {
+        return 1;
+    }
+    const char* logSchema = R"({"type":"object","properties":{"message":{"type":"string"}}})";
+    const std::uint16_t schema = writer.AddSchema("example.Line", "jsonschema", logSchema);
+    struct Topic {
+        const char* topic;
+        const char* encoding;
+        std::uint16_t schema;
+        std::uint16_t id;
+    };
+    std::vector<Topic> topics = {{"/reply/raw", "application/octet-stream", 0, 0},
+                                 {"/lines", "json", schema, 0}};
+    for (Topic& t : topics) {
+        t.id = writer.AddChannel(t.schema, t.topic, t.encoding, {{"origin", "sample"}});
+    }
+    std::string messages;
+    for (int i = 0; i < 300; ++i) {
+        const Topic& t = topics[static_cast<std::size_t>(i % 3 == 0)];
+        std::vector<std::uint8_t> data;
+        if (t.schema != 0) {
+            const std::string text = R"({"message":"line )" + std::to_string(i) + "\"}";
+            data.assign(text.begin(), text.end());
+        } else {
+            data.assign(static_cast<std::size_t>(i * 13 % 700), static_cast<std::uint8_t>(i));
+        }
+        const std::uint64_t time =
+            1'700'000'000'000'000'000ull + static_cast<std::uint64_t>(i) * 1'000'000;
+        if (!writer.Write(t.id, time, data.data(), data.size())) {
+            return 1;
+        }
+        messages += std::string(messages.empty() ? "" : ",") + R"({"topic":")" + t.topic +
+                    R"(","logTime":")" + std::to_string(time) + R"(","data":")" + Base64(data) +
+                    "\"}";
+    }
+    if (!writer.Close()) {
+        return 1;
+    }
+    std::ofstream expected(argv[2]);
+    expected
+        << R"({"channels":[)"
+        << R"({"topic":"/reply/raw","messageEncoding":"application/octet-stream","schemaName":"","schemaEncoding":""},)"
+        << R"({"topic":"/lines","messageEncoding":"json","schemaName":"example.Line","schemaEncoding":"jsonschema"}],)"
+        << R"("messages":[)" << messages << "]}\n";
+    return expected.good() ? 0 : 1;
+}
