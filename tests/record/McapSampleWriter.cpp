@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "link/Protocol.h"
 #include "record/McapWriter.h"
+#include "record/SessionRecorder.h"
 
 namespace {
 
@@ -26,11 +28,40 @@ std::string Base64(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
+// A session with one message on every channel the recorder has.
+int WriteSession(const char* path) {
+    SessionRecorder recorder;
+    if (!recorder.Open(path, "127.0.0.1")) {
+        return 1;
+    }
+    const std::uint64_t t0 = 1'700'000'000'000'000'000ull;
+    const std::uint8_t jpeg[] = {4, 0, 0, 0, 0xFF, 0xD8, 0xFF, 0xD9};
+    recorder.RecordReply(Command::Jpeg, jpeg, sizeof(jpeg), t0);
+    recorder.RecordJpegPicture(jpeg + 4, 4, t0);
+    FrameBuffer frame{};
+    frame[0] = 200;
+    recorder.RecordPicture(frame, t0 + 1);
+    ColorDetectMap map{};
+    map[5] = 0xFF;
+    recorder.RecordColorMaps(map, t0 + 2);
+    recorder.RecordLogLine("Connected to '127.0.0.1'", LogLevel::Info, {}, t0 + 3);
+    recorder.RecordLogLine("\"quoted\"\tand \xFF", LogLevel::Warning, {{"sequence", 1}}, t0 + 4);
+    recorder.RecordMoods({"Happy\t50"}, t0 + 5);
+    recorder.RecordVoiceCommand("sit", t0 + 6);
+    recorder.RecordDictionary({"sit", "stand"}, t0 + 7);
+    const std::uint8_t pcm[8] = {};
+    recorder.RecordSound(pcm, sizeof(pcm), t0 + 8);
+    return recorder.Close() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--session") {
+        return WriteSession(argv[2]);
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE.mcap EXPECTED.json\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.mcap EXPECTED.json | --session FILE.mcap\n", argv[0]);
         return 2;
     }
     McapWriter writer;

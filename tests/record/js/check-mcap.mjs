@@ -56,6 +56,40 @@ for (const m of messages) {
   if (!channels.has(m.channelId)) fail(`message on unknown channel ${m.channelId}`);
 }
 
+// JSON channels hold JSON; Foxglove's image schemas hold pictures of the size they state.
+for (const m of messages) {
+  const channel = channels.get(m.channelId);
+  if (channel.messageEncoding !== "json") continue;
+  let value;
+  try {
+    value = JSON.parse(Buffer.from(m.data).toString("utf8"));
+  } catch (error) {
+    fail(`${channel.topic}: a message that is not JSON (${error.message})`);
+  }
+  const schemaName = schemas.get(channel.schemaId)?.name;
+  const stamped = /^(foxglove|korvalis)\./.test(schemaName ?? "");
+  if (stamped && (typeof value.timestamp?.sec !== "number" || typeof value.timestamp?.nsec !== "number")) {
+    fail(`${channel.topic}: no timestamp`);
+  }
+  if (schemaName === "foxglove.RawImage") {
+    const bytesPerPixel = { bgr8: 3, rgb8: 3, mono8: 1 }[value.encoding];
+    const data = Buffer.from(value.data, "base64");
+    if (!bytesPerPixel || value.step !== value.width * bytesPerPixel ||
+        data.length !== value.step * value.height) {
+      fail(`${channel.topic}: a raw image whose data does not fit its size and encoding`);
+    }
+  } else if (schemaName === "foxglove.CompressedImage") {
+    const data = Buffer.from(value.data, "base64");
+    if (value.format !== "jpeg" || data[0] !== 0xff || data[1] !== 0xd8) {
+      fail(`${channel.topic}: a compressed image that is not a JPEG`);
+    }
+  } else if (schemaName === "foxglove.Log") {
+    if (typeof value.message !== "string" || !(value.level >= 0 && value.level <= 5)) {
+      fail(`${channel.topic}: a log message without text or level`);
+    }
+  }
+}
+
 if (prefixMode) {
   console.log(JSON.stringify({ messages: messages.length }));
   process.exit(0);
