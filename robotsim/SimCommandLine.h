@@ -10,6 +10,8 @@
 struct SimCommandLine {
     SimOptions options;
     bool help = false;
+    std::string replayPath;  // serve this session recording instead of the scene
+    ReplaySource::Options replay;
 };
 
 // Fills `parsed` from the arguments (without the program name); false with a one-line
