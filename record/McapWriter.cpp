@@ -5,6 +5,7 @@
 namespace {
 
 constexpr std::string_view kZstd = "zstd";
+constexpr std::size_t kMaxQueuedChunks = 8;
 
 std::vector<std::uint8_t> SchemaContent(std::uint16_t id, std::string_view name,
                                         std::string_view encoding, std::string_view data) {
@@ -67,7 +68,39 @@ bool McapWriter::Open(const std::string& path, std::string_view profile, std::st
         m_file = nullptr;
         return false;
     }
+    if (m_options.worker) {
+        m_stopWorker = false;
+        m_worker = std::thread([this] { RunWorker(); });
+    }
     return true;
+}
+
+void McapWriter::RunWorker() {
+    for (;;) {
+        std::unique_lock lock(m_queueMutex);
+        m_queueChanged.wait(lock, [this] { return m_stopWorker || !m_queue.empty(); });
+        if (m_queue.empty()) {
+            return;  // stopped, and everything handed over is written
+        }
+        PendingChunk chunk = std::move(m_queue.front());
+        lock.unlock();
+        (void)WriteChunk(chunk);
+        lock.lock();
+        m_queue.pop_front();
+        m_queueChanged.notify_all();
+    }
+}
+
+void McapWriter::StopWorker() {
+    if (!m_worker.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_stopWorker = true;
+    }
+    m_queueChanged.notify_all();
+    m_worker.join();
 }
 
 std::uint16_t McapWriter::AddSchema(std::string_view name, std::string_view encoding,
@@ -159,12 +192,30 @@ bool McapWriter::FlushChunk() {
     if (m_chunk.empty()) {
         return !m_failed;
     }
+    PendingChunk chunk;
+    chunk.records.swap(m_chunk);
+    chunk.index.swap(m_chunkIndex);
+    chunk.startTime = m_chunkHasMessages ? m_chunkStart : 0;
+    chunk.endTime = m_chunkHasMessages ? m_chunkEnd : 0;
+    m_chunkHasMessages = false;
+    if (!m_worker.joinable()) {
+        return WriteChunk(chunk);
+    }
+    std::unique_lock lock(m_queueMutex);
+    m_queueChanged.wait(lock, [this] { return m_queue.size() < kMaxQueuedChunks; });
+    m_queue.push_back(std::move(chunk));
+    m_queueChanged.notify_all();
+    return !m_failed;
+}
+
+bool McapWriter::WriteChunk(const PendingChunk& chunk) {
+    const std::vector<std::uint8_t>& records = chunk.records;
     std::vector<std::uint8_t> compressed;
     std::string_view compression;
     if (m_options.compress) {
-        compressed.resize(ZSTD_compressBound(m_chunk.size()));
-        const std::size_t size = ZSTD_compress(compressed.data(), compressed.size(), m_chunk.data(),
-                                               m_chunk.size(), m_options.zstdLevel);
+        compressed.resize(ZSTD_compressBound(records.size()));
+        const std::size_t size = ZSTD_compress(compressed.data(), compressed.size(), records.data(),
+                                               records.size(), m_options.zstdLevel);
         if (ZSTD_isError(size) != 0) {
             m_failed = true;
             return false;
@@ -172,22 +223,23 @@ bool McapWriter::FlushChunk() {
         compressed.resize(size);
         compression = kZstd;
     } else {
-        compressed = m_chunk;
+        compressed = records;
     }
 
+    const std::uint64_t offset = m_offset.load();
     ChunkIndex index{};
-    index.startTime = m_chunkHasMessages ? m_chunkStart : 0;
-    index.endTime = m_chunkHasMessages ? m_chunkEnd : 0;
-    index.offset = m_offset;
+    index.startTime = chunk.startTime;
+    index.endTime = chunk.endTime;
+    index.offset = offset;
     index.compressedSize = compressed.size();
-    index.uncompressedSize = m_chunk.size();
+    index.uncompressedSize = records.size();
 
     std::vector<std::uint8_t> content;
     content.reserve(40 + compression.size() + compressed.size());
     McapPut64(content, index.startTime);
     McapPut64(content, index.endTime);
-    McapPut64(content, m_chunk.size());
-    McapPut32(content, McapCrc32(0, m_chunk.data(), m_chunk.size()));
+    McapPut64(content, records.size());
+    McapPut32(content, McapCrc32(0, records.data(), records.size()));
     McapPutString(content, compression);
     McapPut64(content, compressed.size());
     content.insert(content.end(), compressed.begin(), compressed.end());
@@ -195,23 +247,20 @@ bool McapWriter::FlushChunk() {
     index.length = out.size();
 
     // The message indexes follow the chunk, one per channel with messages in it.
-    const std::uint64_t indexesStart = m_offset + out.size();
-    for (const auto& [channelId, entries] : m_chunkIndex) {
-        index.messageIndexOffsets[channelId] = m_offset + out.size();
+    const std::uint64_t indexesStart = offset + out.size();
+    for (const auto& [channelId, entries] : chunk.index) {
+        index.messageIndexOffsets[channelId] = offset + out.size();
         std::vector<std::uint8_t> indexContent;
         McapPut16(indexContent, channelId);
         McapPut32(indexContent, static_cast<std::uint32_t>(entries.size() * 16));
-        for (const auto& [time, offset] : entries) {
+        for (const auto& [time, offsetInChunk] : entries) {
             McapPut64(indexContent, time);
-            McapPut64(indexContent, offset);
+            McapPut64(indexContent, offsetInChunk);
         }
         AppendRecord(out, McapOp::MessageIndex, indexContent);
     }
-    index.messageIndexLength = m_offset + out.size() - indexesStart;
+    index.messageIndexLength = offset + out.size() - indexesStart;
 
-    m_chunk.clear();
-    m_chunkIndex.clear();
-    m_chunkHasMessages = false;
     if (!WriteBytes(out) || std::fflush(m_file) != 0) {
         m_failed = true;
         return false;
@@ -235,13 +284,14 @@ bool McapWriter::Close() {
         return false;
     }
     bool ok = FlushChunk();
+    StopWorker();
 
     std::vector<std::uint8_t> dataEnd;
     McapPut32(dataEnd, m_dataCrc);
     ok = WriteBytes(McapRecord(McapOp::DataEnd, dataEnd)) && ok;
 
     // The summary, grouped by opcode, each group listed in the summary offsets.
-    const std::uint64_t summaryStart = m_offset;
+    const std::uint64_t summaryStart = m_offset.load();
     std::vector<std::uint8_t> summary;
     std::vector<std::uint8_t> offsets;
     auto group = [&](std::uint8_t opcode, auto&& writeGroup) {

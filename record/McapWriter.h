@@ -2,14 +2,20 @@
 // Writes MCAP files: schemas, channels and time-stamped messages in zstd-compressed chunks,
 // each followed by its message indexes, then a summary (schemas, channels, chunk indexes,
 // statistics, summary offsets) and the footer. Every finished chunk is flushed to the file, so a
-// recording killed mid-way stays readable up to its last complete chunk.
+// recording killed mid-way stays readable up to its last complete chunk. Optionally a worker
+// thread compresses and writes the finished chunks, so the caller's thread only copies.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "record/McapBytes.h"
@@ -20,6 +26,7 @@ public:
         std::size_t chunkBytes = 1024 * 1024;  // uncompressed records a chunk holds at most
         int zstdLevel = 1;                     // fast: the writer runs beside a live session
         bool compress = true;
+        bool worker = false;  // compress and write chunks on a thread of the writer's own
     };
 
     McapWriter() = default;
@@ -49,9 +56,9 @@ public:
     [[nodiscard]] bool Close();
 
     // Bytes in the file so far, the chunk being filled not counted.
-    std::uint64_t FileBytes() const { return m_offset; }
+    std::uint64_t FileBytes() const { return m_offset.load(); }
     std::uint64_t MessageCount() const { return m_messageCount; }
-    bool Failed() const { return m_failed; }
+    bool Failed() const { return m_failed.load(); }
 
 private:
     struct Schema {
@@ -69,19 +76,37 @@ private:
         std::uint64_t messageIndexLength, compressedSize, uncompressedSize;
     };
 
+    // A finished chunk on its way to the file.
+    struct PendingChunk {
+        std::vector<std::uint8_t> records;
+        std::map<std::uint16_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> index;
+        std::uint64_t startTime = 0, endTime = 0;
+    };
+
     void Reset();
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void AppendToChunk(const std::vector<std::uint8_t>& record);
+    bool WriteChunk(const PendingChunk& chunk);
+    void RunWorker();
+    void StopWorker();
 
     std::FILE* m_file = nullptr;
     Options m_options;
-    bool m_failed = false;
-    std::uint64_t m_offset = 0;
+    std::atomic<bool> m_failed{false};
+    std::atomic<std::uint64_t> m_offset{0};
+    // Written by the worker while it runs, by the caller otherwise.
     std::uint32_t m_dataCrc = 0;
+    std::vector<ChunkIndex> m_chunkIndexes;
+
+    // Chunks handed to the worker; at most a few wait, then the caller waits for room.
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<PendingChunk> m_queue;
+    bool m_stopWorker = false;
+    std::thread m_worker;
 
     std::vector<Schema> m_schemas;
     std::vector<Channel> m_channels;
-    std::vector<ChunkIndex> m_chunkIndexes;
     std::map<std::uint16_t, std::uint64_t> m_channelCounts;
     std::uint64_t m_messageCount = 0;
     std::uint64_t m_startTime = 0, m_endTime = 0;

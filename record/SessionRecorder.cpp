@@ -77,7 +77,9 @@ std::string SessionRecorder::ReplyTopic(std::uint8_t command) {
 }
 
 bool SessionRecorder::Open(const std::string& path, const std::string& robotAddress) {
-    if (!m_writer.Open(path, "", "Korvalis session recorder")) {
+    McapWriter::Options options;
+    options.worker = true;  // compression and disk writes stay off the caller's thread
+    if (!m_writer.Open(path, "", "Korvalis session recorder", options)) {
         return false;
     }
     m_replyChannels.clear();

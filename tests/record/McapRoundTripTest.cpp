@@ -52,6 +52,7 @@ struct Layout {
     const char* name;
     std::size_t chunkBytes;
     bool compress;
+    bool worker;
 };
 
 class McapRoundTrip : public testing::TestWithParam<Layout> {};
@@ -62,6 +63,7 @@ TEST_P(McapRoundTrip, EveryMessageReadsBackWithItsChannelTimeAndBytes) {
     McapWriter::Options options;
     options.chunkBytes = GetParam().chunkBytes;
     options.compress = GetParam().compress;
+    options.worker = GetParam().worker;
     ASSERT_TRUE(writer.Open(path, "", "test", options));
     const std::uint16_t jsonSchema = writer.AddSchema("example.Thing", "jsonschema", "{}");
     const std::uint16_t raw = writer.AddChannel(0, "/raw", "application/octet-stream");
@@ -98,9 +100,10 @@ TEST_P(McapRoundTrip, EveryMessageReadsBackWithItsChannelTimeAndBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChunkLayouts, McapRoundTrip,
-                         testing::Values(Layout{"OneChunk", 1 << 24, true},
-                                         Layout{"ManySmallChunks", 2000, true},
-                                         Layout{"Uncompressed", 20000, false}),
+                         testing::Values(Layout{"OneChunk", 1 << 24, true, false},
+                                         Layout{"ManySmallChunks", 2000, true, false},
+                                         Layout{"Uncompressed", 20000, false, false},
+                                         Layout{"ChunksWrittenByAWorker", 2000, true, true}),
                          [](const auto& layout) { return std::string(layout.param.name); });
 
 TEST(McapCutRecording, ReadsUpToItsLastCompleteChunkAtAnyCut) {
