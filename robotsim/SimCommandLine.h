@@ -10,6 +10,7 @@
 struct SimCommandLine {
     SimOptions options;
     bool help = false;
+    bool version = false;  // --version: robotsim's own version, not the simulated robot's
 };
 
 // Fills `parsed` from the arguments (without the program name); false with a one-line
