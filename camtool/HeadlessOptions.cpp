@@ -143,6 +143,10 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
             options.mode = HeadlessOptions::Mode::Help;
             return true;
         }
+        if (arg == "--version") {
+            options.mode = HeadlessOptions::Mode::Version;
+            return true;
+        }
         if (arg == "--test-lan" || arg == "--capture") {
             if (commandGiven) {
                 error = "give only one of --test-lan and --capture";
@@ -211,6 +215,7 @@ std::string HeadlessUsage() {
            "                       (without either: stop on Ctrl+C or SIGTERM)\n"
            "  --overwrite          replace FILE if it exists (else the capture does nothing)\n"
            "  --help               this text\n"
+           "  --version            Lumivor's version\n"
            "\n"
            "Exit status: 0 when the command ran, 1 when it failed (the reason is printed),\n"
            "2 for a bad command line.\n";

@@ -11,7 +11,7 @@
 #include "platform/AddressText.h"
 
 struct HeadlessOptions {
-    enum class Mode { Dialog, Help, TestLan, Capture } mode = Mode::Dialog;
+    enum class Mode { Dialog, Help, Version, TestLan, Capture } mode = Mode::Dialog;
     std::string file;                     // the AVI file of a capture
     std::optional<RobotAddress> address;  // else the stored one, else 10.0.1.100
     bool jpeg = false;

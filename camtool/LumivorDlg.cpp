@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
@@ -295,6 +296,6 @@ void CLumivorDlg::ShowAbout() {
     QMessageBox about(this);
     about.setWindowTitle("About Lumivor");
     about.setIconPixmap(m_icon.pixmap(32, 32));
-    about.setText("Lumivor Version 1.0");
+    about.setText(QStringLiteral("Lumivor Version ") + korva::kVersion);
     about.exec();
 }

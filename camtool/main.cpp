@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KorvaBuildInfo.h"
 #include "camtool/HeadlessOptions.h"
 #include "camtool/HeadlessRun.h"
 #include "camtool/LumivorApp.h"
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     switch (options.mode) {
         case HeadlessOptions::Mode::Help:
             std::cout << HeadlessUsage();
+            return 0;
+        case HeadlessOptions::Mode::Version:
+            std::cout << "Lumivor " << korva::kVersion << "\n";
             return 0;
         case HeadlessOptions::Mode::TestLan:
         case HeadlessOptions::Mode::Capture: {

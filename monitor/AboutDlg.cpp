@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "KorvaBuildInfo.h"
 #include "monitor/DialogFont.h"
 #include "platform/DialogLayout.h"
 
@@ -20,6 +21,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* whatLine = new QLabel(
         QStringLiteral("Shows what the robot sees, hears and feels, as it happens."), this);
     PlaceInDialogUnits(whatLine, this, 40, 25, 188, 8);
+    PlaceInDialogUnits(new QLabel(QStringLiteral("Version ") + korva::kVersion, this), this, 40, 38,
+                       138, 8);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     PlaceInDialogUnits(ok, this, 178, 7, 50, 14);

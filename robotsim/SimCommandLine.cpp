@@ -29,8 +29,8 @@ constexpr NamedCommand kCommandNames[] = {
 };
 
 constexpr std::string_view kValuedOptions[] = {
-    "--address", "--port",  "--signature", "--version", "--stick",  "--language",
-    "--seq-gap", "--speed", "--seed",      "--fault",   "--replay", "--replay-speed",
+    "--address", "--port",  "--signature", "--robot-version", "--stick",  "--language",
+    "--seq-gap", "--speed", "--seed",      "--fault",         "--replay", "--replay-speed",
 };
 
 template <typename Number>
@@ -154,6 +154,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             parsed.help = true;
             continue;
         }
+        if (option == "--version") {
+            parsed.version = true;
+            continue;
+        }
         if (option == "--wrong-yuv-tag") {
             options.wrongYuvTag = true;
             continue;
@@ -183,7 +187,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             understood = ParseNumber(value, options.port);
         } else if (option == "--signature") {
             understood = ParseSignature(value, options);
-        } else if (option == "--version") {
+        } else if (option == "--robot-version") {
             understood = ParseVersion(value, options);
         } else if (option == "--stick") {
             understood = ParseNumber(value, options.stickType);
@@ -232,7 +236,7 @@ Options:
   --port P             listen on this port (default 21001; 0 picks a free one)
   --signature TEXT     server signature sent in the hello reply, 1 to 7 letters
                        (default: the shared server signature)
-  --version M.N        software version in the hello reply (default 2.52)
+  --robot-version M.N  the robot's software version in the hello reply (default 2.52)
   --stick N            stick type in the hello reply (default 1; 0 scripting stick, 1-4)
   --language N         language code in the hello reply (default 0)
   --wrong-yuv-tag      send YUV10 records with a wrong tag word
@@ -257,6 +261,7 @@ Options:
   --replay-once        after the last reply of a command, answer "nothing yet"
   --verbose            log every request (and connections) on standard error
   --help               show this text
+  --version            show robotsim's own version
 
 Example: robotsim --address 127.0.0.1 --fault jpeg:zero=3 --fault events:stall=2500
 )";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "KorvaBuildInfo.h"
 #include "robotsim/RobotSim.h"
 #include "robotsim/SimCommandLine.h"
 
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.help) {
         std::fputs(SimUsage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.version) {
+        std::printf("robotsim %s\n", korva::kVersion);
         return 0;
     }
 

@@ -15,6 +15,7 @@ HeadlessOptions Parsed(const std::vector<std::string>& args) {
 TEST(HeadlessOptions, NoArgumentsMeanTheDialog) {
     EXPECT_EQ(Parsed({}).mode, HeadlessOptions::Mode::Dialog);
     EXPECT_EQ(Parsed({"--help"}).mode, HeadlessOptions::Mode::Help);
+    EXPECT_EQ(Parsed({"--version"}).mode, HeadlessOptions::Mode::Version);
 }
 
 TEST(HeadlessOptions, ACaptureTakesEveryOption) {
@@ -81,7 +82,7 @@ TEST(HeadlessOptions, UsageDocumentsEveryOption) {
     const std::string usage = HeadlessUsage();
     for (const char* option : {"--test-lan", "--capture", "--address", "--jpeg", "--yuv10",
                                "--color", "--audio", "--no-audio", "--compressor", "--quality",
-                               "--seconds", "--frames", "--overwrite", "--help"}) {
+                               "--seconds", "--frames", "--overwrite", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

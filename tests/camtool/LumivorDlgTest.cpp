@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "KorvaBuildInfo.h"
 #include "tests/camtool/DialogFixture.h"
 
 namespace {
@@ -149,16 +151,23 @@ TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
     for (const Case c :
          {Case{16, true}, Case{17, true}, Case{31, true}, Case{32, false}, Case{0, false}}) {
         QString seen;
+        QString text;
         const QObject scope;
-        QTimer::singleShot(0, &scope, [&seen] {
+        QTimer::singleShot(0, &scope, [&seen, &text] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 seen = box->windowTitle();
+                if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                    text = message->text();
+                }
                 box->close();
             }
         });
         Dialog().OnSysCommand(c.id);
         QApplication::processEvents();
         EXPECT_EQ(seen == "About Lumivor", c.opens) << c.id;
+        if (c.opens) {
+            EXPECT_EQ(text, QStringLiteral("Lumivor Version ") + korva::kVersion);
+        }
     }
 }
 

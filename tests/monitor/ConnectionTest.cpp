@@ -1,11 +1,13 @@
 // Guards Korvalis getting onto the robot and off it: the connection dialog, the handshake with
 // its messages, the saved address and the event log's connection lines.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSettings>
 
+#include "KorvaBuildInfo.h"
 #include "monitor/SearchingDlg.h"
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
@@ -262,13 +264,19 @@ TEST_F(MonitorTest, AboutWhileConnectedDisconnectsForTheBoxAndReconnectsAfter) {
     ASSERT_TRUE(StartMonitor());
     bool openDuringBox = true;
     QString boxTitle;
+    QStringList lines;
     SetDialogRunner([&](QDialog& dialog) {
         openDuringBox = Doc().m_link.IsOpen();
         boxTitle = dialog.windowTitle();
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            lines << label->text();
+        }
         return static_cast<int>(QDialog::Accepted);
     });
     m_app->OnAppAbout();
     EXPECT_EQ(boxTitle, "About Korvalis");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Version ") + korva::kVersion))
+        << lines.join('|').toStdString();
     EXPECT_FALSE(openDuringBox);
     EXPECT_TRUE(Doc().m_link.IsOpen());
     EXPECT_TRUE(View().IsPolling());

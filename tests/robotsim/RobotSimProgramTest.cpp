@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "KorvaBuildInfo.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
 #include "robotsim/SimCommandLine.h"
@@ -105,12 +106,19 @@ TEST(RobotSimProgram, HelpDocumentsEveryOptionAndExitsZero) {
     const std::string help = program.ReadOutput(5000);
     EXPECT_EQ(program.WaitExit(5000), 0);
     for (const char* option :
-         {"--address",  "--port",          "--signature", "--version", "--stick",
-          "--language", "--wrong-yuv-tag", "--seq-gap",   "--speed",   "--fault",
-          "--seed",     "--verbose",       "--help",      "zero=N",    "zero=always",
-          "length=N",   "stall=MS",        "close=BYTE",  "random",    "delay=MS"}) {
+         {"--address",   "--port",          "--signature", "--robot-version", "--stick",
+          "--language",  "--wrong-yuv-tag", "--seq-gap",   "--speed",         "--fault",
+          "--seed",      "--verbose",       "--help",      "--version",       "zero=N",
+          "zero=always", "length=N",        "stall=MS",    "close=BYTE",      "random",
+          "delay=MS"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+}
+
+TEST(RobotSimProgram, VersionPrintsTheProjectVersionWithoutServing) {
+    Program program({"--version"});
+    EXPECT_EQ(program.ReadOutput(5000), std::string("robotsim ") + korva::kVersion + "\n");
+    EXPECT_EQ(program.WaitExit(5000), 0);
 }
 
 TEST(RobotSimProgram, BadOptionsExitWithTwo) {
@@ -125,7 +133,7 @@ TEST(RobotSimProgram, ServesWithItsOptionsAndEndsCleanlyOnStopSignals) {
     for (const int signal : {SIGTERM, SIGINT}) {
         const auto address = UniqueLoopbackAddress();
         const std::string dotted = DottedText(address);
-        Program program({"--address", dotted, "--version", "2.60", "--stick", "3", "--fault",
+        Program program({"--address", dotted, "--robot-version", "2.60", "--stick", "3", "--fault",
                          "yuv:zero=always"});
         const std::string ready = "robotsim listening on " + dotted + ":21001\n";
         ASSERT_EQ(program.ReadOutput(5000, ready), ready);
@@ -151,7 +159,7 @@ TEST(SimCommandLineParse, OptionsTable) {
                                      "0",
                                      "--signature",
                                      "ABCDEFG",
-                                     "--version",
+                                     "--robot-version",
                                      "2.51",
                                      "--stick",
                                      "4",
@@ -213,8 +221,8 @@ TEST(SimCommandLineParse, RefusesWhatItCannotRead) {
         {"--address", "localhost"},
         {"--address", "300.1.1.1"},
         {"--port", "70000"},
-        {"--version", "2"},
-        {"--version", "2.300"},
+        {"--robot-version", "2"},
+        {"--robot-version", "2.300"},
         {"--signature", "TOOLONGSIG"},
         {"--seq-gap", "5"},
         {"--seq-gap", "0:3"},
