@@ -20,6 +20,7 @@
 #include "monitor/SemData.h"
 #include "monitor/SequenceCheck.h"
 #include "monitor/VoiceLines.h"
+#include "monitor/VoiceNameSearch.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -29,9 +30,9 @@ constexpr int kPhotoClientHeight = 144;
 constexpr int kMapClientWidth = 88;
 constexpr int kMapClientHeight = 72;
 
-// ".\KORVADAT.INI": the voice name file in the current folder.
+// The voice name file in use; empty when none is found, which names nothing.
 std::string VoiceNameFilePath() {
-    return std::string("./") + kVoiceNameFile;
+    return CurrentVoiceNameFile();
 }
 
 // Keeps the panel's position; its frame stays as thick as it was around the new client area.

@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
 
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
 #include "monitor/Resources.h"
+#include "monitor/SessionReportSave.h"
 #include "platform/MessageBox.h"
 
 CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_document(document) {
@@ -33,6 +35,16 @@ void CMainFrame::CreateMenus() {
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));
     connectItem->setObjectName(QStringLiteral("command32776"));
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
+    m_aiboMenu->addSeparator();
+    QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
+    saveItem->setObjectName(QStringLiteral("saveReportItem"));
+    saveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveItem->setShortcutContext(Qt::WidgetShortcut);  // the accelerator below owns the key
+    connect(saveItem, &QAction::triggered, this, &CMainFrame::OnFileSave);
+    QAction* saveAsItem = m_aiboMenu->addAction(QStringLiteral("Save Report &As..."));
+    saveAsItem->setObjectName(QStringLiteral("command57604"));
+    saveAsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAsItem, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
     m_aiboMenu->addSeparator();
     m_recentPlaceholder = m_aiboMenu->addAction(QStringLiteral("Recent File"));
     m_recentPlaceholder->setObjectName(QStringLiteral("command57616"));
@@ -83,18 +95,35 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnFileSave() {
-    QString path = m_document.GetPathName();
-    if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_document.GetTitle(),
-                                            QStringLiteral("All Files (*.*)"));
-        if (path.isEmpty()) {
-            return;
-        }
+    // A document named by Open is someone else's file: Save never writes over it unasked.
+    const QString path = m_document.GetPathName();
+    if (path.isEmpty() || path != m_reportPath) {
+        OnFileSaveAs();
+        return;
     }
-    if (!m_document.OnSaveDocument(path)) {
+    SaveReportTo(path);
+}
+
+void CMainFrame::OnFileSaveAs() {
+    const QString path = AskReportPath(this, ProposedReportPath());
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo::exists(path) &&
+        ShowMessage(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                        .arg(QDir::toNativeSeparators(path)),
+                    MessageButtons::YesNo, this) != MessageAnswer::Yes) {
+        return;
+    }
+    SaveReportTo(path);
+}
+
+void CMainFrame::SaveReportTo(const QString& path) {
+    if (!m_document.OnSaveDocument(path, SessionReportText(m_document, *m_view))) {
         ShowMessage(QStringLiteral("Cannot save %1.").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    m_reportPath = m_document.GetPathName();
     AddRecentFile(m_document.GetPathName());
 }
 

@@ -26,13 +26,17 @@ public:
     void RemoveRecentFile(const QString& path);
 
     void OnFileOpen();
+    // Save writes the session report again to the file it was last saved to; otherwise, and
+    // for Save As, it asks where (and before replacing a file).
     void OnFileSave();
+    void OnFileSaveAs();
 
 private:
     void CreateMenus();
     void CreateAccelerators();
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
+    void SaveReportTo(const QString& path);
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
@@ -42,4 +46,5 @@ private:
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
     QList<QAction*> m_recentItems;
     CRecentFileList m_recentFiles{kRecentFileCount};
+    QString m_reportPath;  // where this run last saved its report
 };
