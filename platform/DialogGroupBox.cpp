@@ -1,7 +1,8 @@
 #include "platform/DialogGroupBox.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
-#include <QStyleOptionFrame>
+#include <QStyle>
 
 namespace {
 
@@ -24,14 +25,8 @@ QRect CDialogGroupBox::TitleRect() const {
 
 void CDialogGroupBox::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.rect = FrameRect();
-    frame.lineWidth = 1;
-    frame.midLineWidth = 0;
-    frame.features = QStyleOptionFrame::None;
-    frame.frameShape = QFrame::StyledPanel;
-    style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+    // An etched line, drawn here: styles put their own group frame below the title instead.
+    qDrawShadeRect(&painter, FrameRect(), palette(), true, 1, 0);
 
     // The title breaks the top line, on the dialog's own background.
     const QRect titleRect = TitleRect();

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kBevelPixels = 2;  // the button's edge on each side
+constexpr int kGapPixels = 1;    // between the edge and the text
 constexpr qreal kSmallestPoints = 5.0;
 
 }  // namespace
@@ -14,7 +15,7 @@ constexpr qreal kSmallestPoints = 5.0;
 CFitTextButton::CFitTextButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
 
 QRect CFitTextButton::TextRect() const {
-    return rect().adjusted(kBevelPixels, 0, -kBevelPixels, 0);
+    return rect().adjusted(kBevelPixels + kGapPixels, 0, -kBevelPixels - kGapPixels, 0);
 }
 
 QFont CFitTextButton::TextFont() const {

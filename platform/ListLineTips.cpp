@@ -27,7 +27,7 @@ public:
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(), line, m_list->viewport(), shown);
+        QToolTip::showText(help->globalPos(), line, m_list->viewport());
         return true;
     }
 
