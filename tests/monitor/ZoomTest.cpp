@@ -2,10 +2,12 @@
 // window fits it, 100 % is the form as drawn, and the zoom and the window's place are
 // remembered for the next run.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QTest>
 
 #include "monitor/ColorMapPanel.h"
 #include "monitor/PhotoPanel.h"
