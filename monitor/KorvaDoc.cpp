@@ -1,8 +1,8 @@
 #include "monitor/KorvaDoc.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <chrono>
 #include <thread>
@@ -99,12 +99,13 @@ bool CKorvaDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-bool CKorvaDoc::OnSaveDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+bool CKorvaDoc::OnSaveDocument(const QString& path, const QByteArray& contents) {
+    // Written beside the target and renamed over it, so a failed write destroys nothing.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
+        !file.commit()) {
         return false;
     }
-    file.close();
     SetPathName(path);
     return true;
 }
@@ -153,6 +154,8 @@ bool CKorvaDoc::CheckRobotSoftware() {
         return false;
     }
     m_stickCode = StickCode(reply.stickType, reply.language);
+    m_softwareVersion = std::to_string(reply.major) + '.' + (reply.minor < 10 ? "0" : "") +
+                        std::to_string(reply.minor);
     return true;
 }
 

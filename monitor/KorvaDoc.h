@@ -29,6 +29,7 @@ public:
     int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
     std::array<std::int32_t, 11> m_moods{};
     std::string m_stickCode;
+    std::string m_softwareVersion;  // "2.52", set with the stick code by the software check
     // An unattended start: the next OnNewDocument takes the options above as confirmed
     // without showing the dialog.
     bool m_confirmWithoutDialog = false;
@@ -37,8 +38,9 @@ public:
     virtual bool OnNewDocument();
     // Opens "path" as the (empty) document: it only names the document.
     bool OnOpenDocument(const QString& path);
-    // Writes the document (nothing) to path; false when the file cannot be written.
-    [[nodiscard]] bool OnSaveDocument(const QString& path);
+    // Writes contents to path (the session report; nothing when empty) and names the document
+    // after it; false when the file cannot be written, which leaves an old file as it was.
+    [[nodiscard]] bool OnSaveDocument(const QString& path, const QByteArray& contents = {});
 
     // Searching window, link open, software check, and on success the address is saved.
     void ConnectToRobot();

@@ -1,5 +1,6 @@
 #include "monitor/KorvaView.h"
 
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
 #include "monitor/ColorMapPanel.h"
+#include "monitor/DialogFont.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/MoodStore.h"
 #include "monitor/PhotoPanel.h"
@@ -19,7 +21,11 @@
 #include "monitor/Resources.h"
 #include "monitor/SemData.h"
 #include "monitor/SequenceCheck.h"
+#include "monitor/TabStopDelegate.h"
 #include "monitor/VoiceLines.h"
+#include "monitor/VoiceNameSearch.h"
+#include "platform/DialogLayout.h"
+#include "platform/DialogZoom.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -28,10 +34,11 @@ constexpr int kPhotoClientWidth = 176;  // pixels
 constexpr int kPhotoClientHeight = 144;
 constexpr int kMapClientWidth = 88;
 constexpr int kMapClientHeight = 72;
+constexpr int kMoodTabStop = 40;  // dialog units, as the form sets it
 
-// ".\KORVADAT.INI": the voice name file in the current folder.
+// The voice name file in use; empty when none is found, which names nothing.
 std::string VoiceNameFilePath() {
-    return std::string("./") + kVoiceNameFile;
+    return CurrentVoiceNameFile();
 }
 
 // Keeps the panel's position; its frame stays as thick as it was around the new client area.
@@ -71,9 +78,8 @@ void CKorvaView::OnInitialUpdate() {
         frame->resize(frame->size().boundedTo(frame->sizeHint()));
     }
 
-    ResizeClientArea(m_photo, kPhotoClientWidth, kPhotoClientHeight);
+    SizePicturePanels();
     for (std::size_t channel = 0; channel < m_maps.size(); ++channel) {
-        ResizeClientArea(m_maps[channel], kMapClientWidth, kMapClientHeight);
         m_maps[channel]->SetChannel(static_cast<std::uint8_t>(1u << channel),
                                     kColorChannels[channel].colour);
     }
@@ -85,6 +91,33 @@ void CKorvaView::OnInitialUpdate() {
 
     m_document.ConnectToRobot();
     OnUpdate(kHintConnectionChanged);
+}
+
+void CKorvaView::SizePicturePanels() {
+    const double zoom = m_zoomPercent / 100.0;
+    const auto scaled = [zoom](int pixels) { return static_cast<int>(pixels * zoom + 0.5); };
+    ResizeClientArea(m_photo, scaled(kPhotoClientWidth), scaled(kPhotoClientHeight));
+    for (CColorMapPanel* map : m_maps) {
+        ResizeClientArea(map, scaled(kMapClientWidth), scaled(kMapClientHeight));
+    }
+}
+
+void CKorvaView::SetZoomPercent(int percent) {
+    m_zoomPercent = percent;
+    const double zoom = percent / 100.0;
+    ZoomDialog(this, zoom);
+    SizePicturePanels();
+    m_photo->SetZoom(zoom);
+    for (CColorMapPanel* map : m_maps) {
+        map->SetZoom(zoom);
+    }
+    m_radar1->SetZoom(zoom);
+    m_radar2->SetZoom(zoom);
+    const auto* moods = findChild<QAbstractItemView*>(QStringLiteral("control1019"));
+    if (auto* tabs = moods ? qobject_cast<CTabStopDelegate*>(moods->itemDelegate()) : nullptr) {
+        tabs->SetTabStopPixels(DialogUnitsToPixelsX(kMoodTabStop, BaseUnitsOf(DialogFont()), zoom));
+    }
+    update();
 }
 
 void CKorvaView::OnUpdate(int hint) {

@@ -53,6 +53,11 @@ public:
     // Device control: three bytes on the link; a failed send shows "Send error (devctrl)".
     bool SendDevCtrl(std::uint8_t item, std::uint8_t value);
 
+    // Scales the whole form: fonts, places and sizes in dialog units, and the pictures, pixel
+    // by pixel. 100 is the form as drawn.
+    void SetZoomPercent(int percent);
+    [[nodiscard]] int ZoomPercent() const { return m_zoomPercent; }
+
     [[nodiscard]] bool IsPolling() const;
     [[nodiscard]] int PollIntervalMs() const;
     [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
@@ -76,6 +81,8 @@ private:
     void CreateCameraButtons();
     void ConnectControls();
     void AddConnectionLines();
+    // The picture panels' client areas: their pictures at the form's zoom.
+    void SizePicturePanels();
     // Each step says whether it worked; an empty reply is not a failure.
     bool FetchPicture();
     bool FetchColorMaps();
@@ -94,4 +101,5 @@ private:
     QTimer* m_pollTimer = nullptr;             // timer 1
     std::int32_t m_lastSequence = -1;          // -1: no record seen yet
     TickStats m_stats;
+    int m_zoomPercent = 100;
 };

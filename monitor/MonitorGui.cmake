@@ -22,6 +22,8 @@ add_library(korva_monitor_gui STATIC
     Resources.cpp
     SearchingDlg.cpp
     TabStopDelegate.cpp
+    VoiceNameSearch.cpp
+    SessionReportSave.cpp
     resources/korvalis.qrc
 )
 set_target_properties(korva_monitor_gui PROPERTIES AUTOMOC ON AUTORCC ON)

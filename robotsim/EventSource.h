@@ -30,8 +30,12 @@ struct SimEventRecord {
     std::uint32_t position = 0;
 };
 
+// The robot hears voice commands 1 to this number; each also enters its dictionary as the word
+// of the same number.
+inline constexpr int kSimVoiceCommandCount = 40;
+
 struct HeardVoice {
-    int command;     // 1 to 40
+    int command;     // 1 to kSimVoiceCommandCount
     double seconds;  // when it was heard
 };
 

@@ -34,12 +34,13 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     CMainFrame& frame = *m_app->MainFrame();
     EXPECT_EQ(frame.windowTitle(), "Untitled - Korvalis");
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "-", "Recent File (greyed)", "-", "E&xit"}));
+              (QStringList{"&Connect...", "-", "&Save Report", "Save Report &As...", "-",
+                           "Recent File (greyed)", "-", "E&xit"}));
     QStringList popups;
     for (QAction* popup : frame.menuBar()->actions()) {
         popups.append(popup->text());
     }
-    EXPECT_EQ(popups, (QStringList{"&Aibo", "&Tools", "&Help"}));
+    EXPECT_EQ(popups, (QStringList{"&Aibo", "&View", "&Tools", "&Help"}));
 
     const QString first = QFileInfo("first.kor").absoluteFilePath();
     const QString second = QFileInfo("second.kor").absoluteFilePath();
@@ -51,12 +52,13 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     EXPECT_TRUE(m_app->OpenDocumentFile(second));
     EXPECT_TRUE(m_app->OpenDocumentFile(first));
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "-", "&1 " + first, "&2 " + second, "-", "E&xit"}));
+              (QStringList{"&Connect...", "-", "&Save Report", "Save Report &As...", "-",
+                           "&1 " + first, "&2 " + second, "-", "E&xit"}));
 
     // The list outlives the program.
     m_app.reset();
     ASSERT_TRUE(StartMonitor());
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(2, 2),
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(5, 2),
               (QStringList{"&1 " + first, "&2 " + second}));
     EXPECT_EQ(m_app->MainFrame()->windowTitle(), "Untitled - Korvalis");
 
@@ -65,7 +67,7 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     m_messages.Clear();
     EXPECT_FALSE(m_app->OpenDocumentFile(second));
     EXPECT_EQ(m_messages.Texts().size(), 1);
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(2, 2), (QStringList{"&1 " + first, "-"}));
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(5, 2), (QStringList{"&1 " + first, "-"}));
 }
 
 TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {
