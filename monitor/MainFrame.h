@@ -9,6 +9,8 @@
 class CKorvaDoc;
 class CKorvaView;
 class CKorvalisApp;
+class CLinkStatusBar;
+class CLinkWatch;
 class QAction;
 class QMenu;
 
@@ -21,6 +23,8 @@ public:
     CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
 
     [[nodiscard]] CKorvaView* View() const { return m_view; }
+    [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
+    [[nodiscard]] CLinkWatch* LinkWatch() const { return m_linkWatch; }
 
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);
@@ -33,10 +37,14 @@ private:
     void CreateAccelerators();
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
+    // "Aibo > Reconnect Automatically", kept in the profile.
+    void CreateReconnectItem(QAction* before);
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
     CKorvaView* m_view = nullptr;
+    CLinkStatusBar* m_statusBar = nullptr;
+    CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
