@@ -97,11 +97,13 @@ void CKorvaView::OnUpdate(int hint) {
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
         m_pollTimer->stop();
+        emit ConnectionShown();
         return;
     }
     AddConnectionLines();
     m_pollTimer->start(m_document.m_pollInterval);
     RobotAudio::SendStart(m_document.m_link);
+    emit ConnectionShown();
 }
 
 void CKorvaView::AddConnectionLines() {

@@ -84,6 +84,8 @@ public:
 signals:
     // After every tick, with what it already did: no request of its own.
     void TickFinished(const TickReport& report);
+    // A connection update (hint 1) has been shown: the link is open and polled, or closed.
+    void ConnectionShown();
 
 private:
     // The controls of the form, each at its place in dialog units (KorvaViewForm.cpp).

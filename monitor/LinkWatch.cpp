@@ -36,7 +36,7 @@ CLinkWatch::CLinkWatch(CKorvaDoc& document, CKorvaView& view, CLinkStatusBar& st
     m_displayTimer = new QTimer(this);
 
     connect(&document, &CKorvaDoc::ConnectStarting, this, &CLinkWatch::OnConnectStarting);
-    connect(&document, &CKorvaDoc::ViewsUpdate, this, &CLinkWatch::OnViewsUpdate);
+    connect(&view, &CKorvaView::ConnectionShown, this, &CLinkWatch::OnConnectionShown);
     connect(&document, &CKorvaDoc::LinkCommandStarted, this, &CLinkWatch::StopReconnecting);
     connect(&document, &CKorvaDoc::CameraToolLaunched, this, &CLinkWatch::OnCameraToolLaunched);
     connect(&view, &CKorvaView::TickFinished, this, &CLinkWatch::OnTick);
@@ -86,10 +86,7 @@ void CLinkWatch::OnConnectStarting() {
     m_statusBar.repaint();  // the connect that follows blocks the window
 }
 
-void CLinkWatch::OnViewsUpdate(int hint) {
-    if (hint != kHintConnectionChanged) {
-        return;
-    }
+void CLinkWatch::OnConnectionShown() {
     if (m_document.m_link.IsOpen()) {
         m_health.SetConnected();
         m_figures.Restart(Now());

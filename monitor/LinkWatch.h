@@ -43,7 +43,7 @@ public:
 
 private:
     void OnConnectStarting();
-    void OnViewsUpdate(int hint);
+    void OnConnectionShown();
     void OnTick(const TickReport& report);
     void OnCameraToolLaunched(bool started);
     void OnReconnectTimer();
