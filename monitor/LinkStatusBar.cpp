@@ -16,6 +16,7 @@ QLabel* CLinkStatusBar::AddField(const char* name, int stretch) {
     auto* label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
+    label->setContentsMargins(4, 0, 4, 0);
     addPermanentWidget(label, stretch);
     return label;
 }
