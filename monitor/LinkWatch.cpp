@@ -33,6 +33,7 @@ CLinkWatch::CLinkWatch(CKorvaDoc& document, CKorvaView& view, CLinkStatusBar& st
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setObjectName(QStringLiteral("reconnectTimer"));
     m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     m_displayTimer = new QTimer(this);
 
     connect(&document, &CKorvaDoc::ConnectStarting, this, &CLinkWatch::OnConnectStarting);

@@ -17,7 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An attempt is never early; a busy machine may make it late, within this much.
+// An attempt is never early, but the test sees the loss a little after it happened; a busy
+// machine may make an attempt late, within this much.
+constexpr double kSeenLateSeconds = 0.3;
 constexpr double kLateSeconds = 3.0;
 
 class MonitorReconnectTest : public MonitorFaultTest {
@@ -70,7 +72,7 @@ TEST_F(MonitorReconnectTest, AStoppedRobotIsTriedAfterTwoThenFourSecondsAndTaken
     WriteProfileString("Settings", "IPADDR", "0.0.0.0");
 
     const double first = SecondsUntil([&] { return State().contains("attempt 1 failed"); }, 15000);
-    EXPECT_GE(first, 1.9);
+    EXPECT_GE(first, 2.0 - kSeenLateSeconds);
     EXPECT_LT(first, 2.0 + kLateSeconds);
     EXPECT_TRUE(State().startsWith(
         "connection lost: attempt 1 failed: nothing is listening there (connection refused)"))
@@ -79,7 +81,7 @@ TEST_F(MonitorReconnectTest, AStoppedRobotIsTriedAfterTwoThenFourSecondsAndTaken
     RestartSim();
     const double second =
         SecondsUntil([&] { return Watch().State() == LinkState::Connected; }, 15000);
-    EXPECT_GE(second, 3.9);
+    EXPECT_GE(second, 4.0 - kSeenLateSeconds);
     EXPECT_LT(second, 4.0 + kLateSeconds);
     ExpectConnectedAgain();
     EXPECT_FALSE(Watch().ReconnectPending());
@@ -100,7 +102,7 @@ TEST_F(MonitorReconnectTest, ARobotThatStallsIsTriedUntilItsHelloAnswers) {
     const QStringList logWhenLost = LinesOf(View().EventLog());
     const double first = SecondsUntil([&] { return State().contains("attempt 1 failed"); }, 15000);
     // Two seconds' wait, then up to two more for the hello that never comes.
-    EXPECT_GE(first, 2.9);
+    EXPECT_GE(first, 2.0 + 1.0 - kSeenLateSeconds);
     EXPECT_LT(first, 4.0 + kLateSeconds);
     EXPECT_TRUE(State().contains(
         "attempt 1 failed: connected, but no reply to the hello within the receive time-out"))
@@ -110,7 +112,7 @@ TEST_F(MonitorReconnectTest, ARobotThatStallsIsTriedUntilItsHelloAnswers) {
     m_sim->ClearFaults();
     const double second =
         SecondsUntil([&] { return Watch().State() == LinkState::Connected; }, 15000);
-    EXPECT_GE(second, 3.9);
+    EXPECT_GE(second, 4.0 - kSeenLateSeconds);
     EXPECT_LT(second, 4.0 + kLateSeconds);
     ExpectConnectedAgain();
 }
