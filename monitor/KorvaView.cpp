@@ -130,11 +130,13 @@ void CKorvaView::OnUpdate(int hint) {
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
         m_pollTimer->stop();
+        emit ConnectionShown();
         return;
     }
     AddConnectionLines();
     m_pollTimer->start(m_document.m_pollInterval);
     RobotAudio::SendStart(m_document.m_link);
+    emit ConnectionShown();
 }
 
 void CKorvaView::AddConnectionLines() {
@@ -147,6 +149,8 @@ void CKorvaView::AddConnectionLines() {
 
 void CKorvaView::OnTimer() {
     const auto start = std::chrono::steady_clock::now();
+    m_tickTraffic = {};
+    const std::uint64_t bytesBefore = m_document.m_link.BytesReceived();
     // Each step runs whatever the one before it did.
     const bool results[] = {FetchPicture(), FetchColorMaps(), ReceiveEventRecords(),
                             ReceiveVoiceDictionary()};
@@ -159,6 +163,15 @@ void CKorvaView::OnTimer() {
     m_stats.lastTickMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     m_stats.longestTickMs = std::max(m_stats.longestTickMs, m_stats.lastTickMs);
+
+    TickReport report;
+    report.traffic = m_tickTraffic;
+    report.traffic.bytes = m_document.m_link.BytesReceived() - bytesBefore;
+    report.everyStepFailed =
+        std::none_of(std::begin(results), std::end(results), [](bool worked) { return worked; });
+    report.traffic.goodReply = !report.everyStepFailed;
+    report.peerClosed = m_document.m_link.PeerClosed();
+    emit TickFinished(report);
 }
 
 bool CKorvaView::FetchPicture() {
@@ -166,6 +179,7 @@ bool CKorvaView::FetchPicture() {
         return false;
     }
     m_photo->update();
+    ++m_tickTraffic.pictures;
     return true;
 }
 
@@ -189,9 +203,11 @@ bool CKorvaView::ReceiveEventRecords() {
     if (count < 0) {
         return false;
     }
+    m_tickTraffic.records += count;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* record = records.data() + i * kSemDataRecordBytes;
         const auto sequence = static_cast<std::int32_t>(ReadLe32(record));
+        m_tickTraffic.lostRecords += ForwardGap(m_lastSequence, sequence);
         if (const auto lost = LostRecordsLine(m_lastSequence, sequence)) {
             m_eventLog->addItem(QString::fromStdString(*lost));
         }
@@ -281,6 +297,10 @@ bool CKorvaView::SendDevCtrl(std::uint8_t item, std::uint8_t value) {
         return false;
     }
     return true;
+}
+
+void CKorvaView::StopPolling() {
+    m_pollTimer->stop();
 }
 
 bool CKorvaView::IsPolling() const {

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "monitor/LinkFigures.h"
+
 class CColorMapPanel;
 class CKorvaDoc;
 class CPhotoPanel;
@@ -22,6 +24,13 @@ struct TickStats {
     long long failedSteps = 0;  // picture, maps, records or dictionary steps that failed
     double longestTickMs = 0.0;
     double lastTickMs = 0.0;
+};
+
+// What one tick did, for the status bar and the connection-lost check.
+struct TickReport {
+    TickTraffic traffic;
+    bool everyStepFailed = false;  // picture, maps, records and dictionary all failed
+    bool peerClosed = false;       // the robot closed the connection
 };
 
 class CKorvaView : public QWidget {
@@ -58,6 +67,8 @@ public:
     void SetZoomPercent(int percent);
     [[nodiscard]] int ZoomPercent() const { return m_zoomPercent; }
 
+    // Stops the poll without touching the event log (the link was dropped to reconnect).
+    void StopPolling();
     [[nodiscard]] bool IsPolling() const;
     [[nodiscard]] int PollIntervalMs() const;
     [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
@@ -74,6 +85,12 @@ public:
     }
     [[nodiscard]] CRadarPanel* EyeRadar() const { return m_radar1; }
     [[nodiscard]] CRadarPanel* TopRadar() const { return m_radar2; }
+
+signals:
+    // After every tick, with what it already did: no request of its own.
+    void TickFinished(const TickReport& report);
+    // A connection update (hint 1) has been shown: the link is open and polled, or closed.
+    void ConnectionShown();
 
 private:
     // The controls of the form, each at its place in dialog units (KorvaViewForm.cpp).
@@ -102,4 +119,5 @@ private:
     std::int32_t m_lastSequence = -1;          // -1: no record seen yet
     TickStats m_stats;
     int m_zoomPercent = 100;
+    TickTraffic m_tickTraffic;  // filled by the steps of the running tick
 };

@@ -17,6 +17,8 @@
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
+#include "monitor/LinkStatusBar.h"
+#include "monitor/LinkWatch.h"
 #include "monitor/Resources.h"
 #include "monitor/SessionReportSave.h"
 #include "platform/MessageBox.h"
@@ -37,6 +39,9 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     setWindowIcon(QIcon(QStringLiteral(":/monitor/korvalis.xpm")));
     m_view = new CKorvaView(document, this);
     setCentralWidget(m_view);
+    m_statusBar = new CLinkStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
     CreateMenus();
     CreateAccelerators();
 
@@ -54,6 +59,7 @@ void CMainFrame::CreateMenus() {
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));
     connectItem->setObjectName(QStringLiteral("command32776"));
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
+    CreateReconnectItem(nullptr);
     m_aiboMenu->addSeparator();
     QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
     saveItem->setObjectName(QStringLiteral("saveReportItem"));
@@ -268,6 +274,21 @@ void CMainFrame::RebuildRecentFileItems() {
         m_aiboMenu->insertAction(m_recentEnd, item);
         m_recentItems.append(item);
     }
+}
+
+void CMainFrame::CreateReconnectItem(QAction* before) {
+    auto* item = new QAction(QStringLiteral("&Reconnect Automatically"), m_aiboMenu);
+    item->setObjectName(QStringLiteral("reconnectAutomatically"));
+    item->setCheckable(true);
+    const QString section = QStringLiteral("Settings");
+    const QString entry = QString::fromLatin1(kReconnectEntry);
+    item->setChecked(ReadProfileString(section, entry, QStringLiteral("0")) == QStringLiteral("1"));
+    m_linkWatch->SetAutoReconnect(item->isChecked());
+    connect(item, &QAction::toggled, this, [this, section, entry](bool on) {
+        m_linkWatch->SetAutoReconnect(on);
+        WriteProfileString(section, entry, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    m_aiboMenu->insertAction(before, item);
 }
 
 void CMainFrame::UpdateCaption(const QString& documentTitle) {

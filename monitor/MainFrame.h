@@ -9,6 +9,8 @@
 class CKorvaDoc;
 class CKorvaView;
 class CKorvalisApp;
+class CLinkStatusBar;
+class CLinkWatch;
 class QAction;
 class QMenu;
 
@@ -22,6 +24,8 @@ public:
     CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
 
     [[nodiscard]] CKorvaView* View() const { return m_view; }
+    [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
+    [[nodiscard]] CLinkWatch* LinkWatch() const { return m_linkWatch; }
 
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);
@@ -50,10 +54,14 @@ private:
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
     void SaveReportTo(const QString& path);
+    // "Aibo > Reconnect Automatically", kept in the profile.
+    void CreateReconnectItem(QAction* before);
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
     CKorvaView* m_view = nullptr;
+    CLinkStatusBar* m_statusBar = nullptr;
+    CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files

@@ -165,6 +165,7 @@ std::vector<std::uint8_t> EventSource::TakeRecords(int maxRecords) {
         ++m_handedOut;
         if (m_gapEvery > 0 && m_handedOut % m_gapEvery == 0) {
             m_nextSequence += m_gapSize;
+            m_skipped += m_gapSize;
         }
         const auto record = EncodeEventRecord(m_nextSequence++, m_pending.front());
         m_pending.pop_front();
