@@ -82,17 +82,58 @@ alignas(32) constexpr Bytes32 kChromaHigh = BothLanes(ChromaPairShuffle(kLaneCb[
                                                       ChromaPairShuffle(kLaneCb[1], kLaneCr[1], 4));
 alignas(32) constexpr std::array<short, 16> kChromaLowShifts = ChromaPairShifts(0);
 alignas(32) constexpr std::array<short, 16> kChromaHighShifts = ChromaPairShifts(4);
-alignas(32) constexpr std::array<std::array<Bytes32, 3>, 3> kInterleave = [] {
-    std::array<std::array<Bytes32, 3>, 3> masks{};
-    for (std::size_t part = 0; part < 3; ++part) {
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            const Yuv10Bytes16 mask =
-                Yuv10InterleaveShuffle(static_cast<int>(part), static_cast<int>(channel));
-            masks[part][channel] = BothLanes(mask, mask);
+
+// Each channel's 16 pixels are packed to bytes in three registers: blue and green of pixels
+// 0..7, blue and green of pixels 8..15, and red of all 16. Output part p (bytes 16 p ..
+// 16 p + 15 of the 48) takes from each of them the bytes this shuffle picks.
+enum Packed { kLowBlueGreen, kHighBlueGreen, kRed };
+
+constexpr Yuv10Bytes16 OutputShuffle(int part, Packed source) {
+    Yuv10Bytes16 mask{};
+    for (int j = 0; j < 16; ++j) {
+        const int pixel = (16 * part + j) / 3;
+        const int channel = (16 * part + j) % 3;
+        int from = -1;
+        if (channel == 2) {
+            from = source == kRed ? pixel : -1;
+        } else if (source == (pixel < 8 ? kLowBlueGreen : kHighBlueGreen)) {
+            from = pixel % 8 + 8 * channel;
         }
+        mask[static_cast<std::size_t>(j)] =
+            from < 0 ? kYuv10ZeroLane : static_cast<std::uint8_t>(from);
     }
-    return masks;
-}();
+    return mask;
+}
+
+constexpr Bytes32 OutputShuffleBothLanes(int part, Packed source) {
+    return BothLanes(OutputShuffle(part, source), OutputShuffle(part, source));
+}
+
+// The 16-bit half `half` of every dword, written to both halves: one chroma pair's term for
+// the two pixels that share the pair.
+constexpr Bytes32 SpreadHalf(int half) {
+    Bytes32 mask{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        mask[i] = static_cast<std::uint8_t>((i % 16) / 4 * 4 + 2 * static_cast<std::size_t>(half) +
+                                            i % 2);
+    }
+    return mask;
+}
+
+alignas(32) constexpr Bytes32 kPart0Low = OutputShuffleBothLanes(0, kLowBlueGreen);
+alignas(32) constexpr Bytes32 kPart0Red = OutputShuffleBothLanes(0, kRed);
+alignas(32) constexpr Bytes32 kPart1Low = OutputShuffleBothLanes(1, kLowBlueGreen);
+alignas(32) constexpr Bytes32 kPart1High = OutputShuffleBothLanes(1, kHighBlueGreen);
+alignas(32) constexpr Bytes32 kPart1Red = OutputShuffleBothLanes(1, kRed);
+alignas(32) constexpr Bytes32 kPart2High = OutputShuffleBothLanes(2, kHighBlueGreen);
+alignas(32) constexpr Bytes32 kPart2Red = OutputShuffleBothLanes(2, kRed);
+alignas(32) constexpr Bytes32 kSpreadLowHalf = SpreadHalf(0);
+alignas(32) constexpr Bytes32 kSpreadHighHalf = SpreadHalf(1);
+
+// The chroma differences come as d << 5, so that a high multiply (the top 16 bits of the
+// product) by a factor scaled by 2^11 is exactly the floor of the blue or red term, and the
+// green pair sum only needs 5 more bits of shift.
+constexpr int kDifferenceScale = 5;
 
 template <typename T>
 KORVA_AVX2 inline __m256i Load(const T& values) {
@@ -114,14 +155,13 @@ struct Constants {
     __m256i sampleShifts;
     __m256i chromaLowShifts;
     __m256i chromaHighShifts;
-    __m256i sixteen;
-    __m256i blueFactors;   // (factor, 0) for a (d_b, d_r) pair
-    __m256i greenFactors;  // (cb factor, cr factor)
-    __m256i redFactors;    // (0, factor)
-    __m256i interleave[3][3];
+    __m256i blueRedFactors;  // (blue factor, red factor) for a (d_b, d_r) pair
+    __m256i greenFactors;    // (cb factor, cr factor)
 };
 
 KORVA_AVX2 Constants MakeConstants() {
+    static_assert(kYuv10BlueShift == 16 - kDifferenceScale &&
+                  kYuv10RedShift == 16 - kDifferenceScale);
     Constants c;
     c.yFirstGroup = Load(kYFirstGroup);
     c.ySecondGroup = Load(kYSecondGroup);
@@ -132,52 +172,47 @@ KORVA_AVX2 Constants MakeConstants() {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kYuv10SampleShifts.data())));
     c.chromaLowShifts = Load(kChromaLowShifts);
     c.chromaHighShifts = Load(kChromaHighShifts);
-    c.sixteen = _mm256_set1_epi16(16);
-    c.blueFactors = PairFactors(kYuv10BlueFactor, 0);
+    c.blueRedFactors = PairFactors(kYuv10BlueFactor, kYuv10RedFactor);
     c.greenFactors = PairFactors(kYuv10GreenCbFactor, kYuv10GreenCrFactor);
-    c.redFactors = PairFactors(0, kYuv10RedFactor);
-    for (std::size_t part = 0; part < 3; ++part) {
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            c.interleave[part][channel] = Load(kInterleave[part][channel]);
-        }
-    }
     return c;
 }
 
-// Samples (0..31) in 16-bit lanes from the bytes the shuffle picks, each lane's multiplier
-// moving its sample to the top five bits.
-KORVA_AVX2 inline __m256i Samples(__m256i bytes, __m256i shuffle, __m256i shifts) {
-    return _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_shuffle_epi8(bytes, shuffle), shifts), 11);
+// The bytes the shuffle picks, each 16-bit lane multiplied so that its sample fills the top
+// five bits (the bits below are the neighbours' and must be dropped).
+KORVA_AVX2 inline __m256i SamplesOnTop(__m256i bytes, __m256i shuffle, __m256i shifts) {
+    return _mm256_mullo_epi16(_mm256_shuffle_epi8(bytes, shuffle), shifts);
 }
 
-// floor((d_b, d_r) . factors / 2^shift) for 4 pairs a lane, each written into both 16-bit
-// halves of its dword: the term of the two pixels that share the pair.
-template <int kShift>
-KORVA_AVX2 inline __m256i PixelTerms(__m256i pairs, __m256i factors) {
-    const __m256i term = _mm256_srai_epi32(_mm256_madd_epi16(pairs, factors), kShift);
-    return _mm256_blend_epi16(term, _mm256_slli_epi32(term, 16), 0xAA);
+// 8-bit Y values (sample << 3) in 16-bit lanes.
+KORVA_AVX2 inline __m256i YValues(__m256i bytes, __m256i shuffle, __m256i shifts) {
+    return _mm256_slli_epi16(_mm256_srli_epi16(SamplesOnTop(bytes, shuffle, shifts), 11), 3);
 }
 
-template <int kShift>
-KORVA_AVX2 inline __m256i Channel(__m256i yLow, __m256i yHigh, __m256i pairsLow, __m256i pairsHigh,
-                                  __m256i factors) {
-    return _mm256_packus_epi16(_mm256_add_epi16(yLow, PixelTerms<kShift>(pairsLow, factors)),
-                               _mm256_add_epi16(yHigh, PixelTerms<kShift>(pairsHigh, factors)));
+// (sample - 16) << 5 in 16-bit lanes: the sample's top bit flipped is the signed difference.
+KORVA_AVX2 inline __m256i ChromaDifferences(__m256i bytes, __m256i shuffle, __m256i shifts) {
+    const __m256i onTop = _mm256_and_si256(SamplesOnTop(bytes, shuffle, shifts),
+                                           _mm256_set1_epi16(static_cast<short>(0xF800)));
+    return _mm256_srai_epi16(_mm256_xor_si256(onTop, _mm256_set1_epi16(static_cast<short>(0x8000))),
+                             11 - kDifferenceScale);
 }
 
-KORVA_AVX2 inline __m256i Interleave(std::size_t part, __m256i blue, __m256i green, __m256i red,
-                                     const Constants& c) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(blue, c.interleave[part][0]),
-                                           _mm256_shuffle_epi8(green, c.interleave[part][1])),
-                           _mm256_shuffle_epi8(red, c.interleave[part][2]));
+KORVA_AVX2 inline __m256i Shuffle(__m256i bytes, const Bytes32& mask) {
+    return _mm256_shuffle_epi8(bytes, Load(mask));
+}
+
+// One channel's 8 pixels of 16-bit Y plus the term of each pixel's pair (taken from the low
+// or high half of the pair's dword in `terms`).
+KORVA_AVX2 inline __m256i AddTerms(__m256i y, __m256i terms, const Bytes32& spread) {
+    return _mm256_add_epi16(y, Shuffle(terms, spread));
 }
 
 KORVA_AVX2 inline __m128i LoadBytes16(const std::uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-KORVA_AVX2 inline void StoreBytes16(std::uint8_t* at, __m128i bytes) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+KORVA_AVX2 inline void StoreLanes(__m256i bytes, std::uint8_t* first, std::uint8_t* second) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second), _mm256_extracti128_si256(bytes, 1));
 }
 
 // Two steps: 20 bytes of Y (each 16-byte load reads 6 more, which the record always has
@@ -187,26 +222,39 @@ KORVA_AVX2 inline void DecodePass(const std::uint8_t* y, const std::uint8_t* cb,
                                   const Constants& c) {
     const __m256i yBytes = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes16(y)),
                                                    LoadBytes16(y + 2 * kYuv10GroupBytes), 1);
-    const __m256i yLow = _mm256_slli_epi16(Samples(yBytes, c.yFirstGroup, c.sampleShifts), 3);
-    const __m256i yHigh = _mm256_slli_epi16(Samples(yBytes, c.ySecondGroup, c.sampleShifts), 3);
+    const __m256i yLow = YValues(yBytes, c.yFirstGroup, c.sampleShifts);
+    const __m256i yHigh = YValues(yBytes, c.ySecondGroup, c.sampleShifts);
 
     const __m256i chromaLoads = _mm256_inserti128_si256(_mm256_castsi128_si256(LoadBytes16(cb)),
                                                         LoadBytes16(cr - kCrLoadBack), 1);
     const __m256i chroma = _mm256_permutevar8x32_epi32(chromaLoads, c.chromaDwords);
-    const __m256i pairsLow =
-        _mm256_sub_epi16(Samples(chroma, c.chromaLow, c.chromaLowShifts), c.sixteen);
-    const __m256i pairsHigh =
-        _mm256_sub_epi16(Samples(chroma, c.chromaHigh, c.chromaHighShifts), c.sixteen);
+    const __m256i pairsLow = ChromaDifferences(chroma, c.chromaLow, c.chromaLowShifts);
+    const __m256i pairsHigh = ChromaDifferences(chroma, c.chromaHigh, c.chromaHighShifts);
 
-    const __m256i blue = Channel<kYuv10BlueShift>(yLow, yHigh, pairsLow, pairsHigh, c.blueFactors);
-    const __m256i green =
-        Channel<kYuv10GreenShift>(yLow, yHigh, pairsLow, pairsHigh, c.greenFactors);
-    const __m256i red = Channel<kYuv10RedShift>(yLow, yHigh, pairsLow, pairsHigh, c.redFactors);
-    for (std::size_t part = 0; part < 3; ++part) {
-        const __m256i bytes = Interleave(part, blue, green, red, c);
-        StoreBytes16(first + 16 * part, _mm256_castsi256_si128(bytes));
-        StoreBytes16(second + 16 * part, _mm256_extracti128_si256(bytes, 1));
-    }
+    // Blue depends on d_b alone and red on d_r alone: one high multiply gives both terms.
+    const __m256i blueRedLow = _mm256_mulhi_epi16(pairsLow, c.blueRedFactors);
+    const __m256i blueRedHigh = _mm256_mulhi_epi16(pairsHigh, c.blueRedFactors);
+    constexpr int kGreenShift = kYuv10GreenShift + kDifferenceScale;
+    const __m256i greenLow =
+        _mm256_srai_epi32(_mm256_madd_epi16(pairsLow, c.greenFactors), kGreenShift);
+    const __m256i greenHigh =
+        _mm256_srai_epi32(_mm256_madd_epi16(pairsHigh, c.greenFactors), kGreenShift);
+
+    const __m256i lowBlueGreen = _mm256_packus_epi16(AddTerms(yLow, blueRedLow, kSpreadLowHalf),
+                                                     AddTerms(yLow, greenLow, kSpreadLowHalf));
+    const __m256i highBlueGreen = _mm256_packus_epi16(AddTerms(yHigh, blueRedHigh, kSpreadLowHalf),
+                                                      AddTerms(yHigh, greenHigh, kSpreadLowHalf));
+    const __m256i red = _mm256_packus_epi16(AddTerms(yLow, blueRedLow, kSpreadHighHalf),
+                                            AddTerms(yHigh, blueRedHigh, kSpreadHighHalf));
+
+    StoreLanes(_mm256_or_si256(Shuffle(lowBlueGreen, kPart0Low), Shuffle(red, kPart0Red)), first,
+               second);
+    StoreLanes(_mm256_or_si256(_mm256_or_si256(Shuffle(lowBlueGreen, kPart1Low),
+                                               Shuffle(highBlueGreen, kPart1High)),
+                               Shuffle(red, kPart1Red)),
+               first + 16, second + 16);
+    StoreLanes(_mm256_or_si256(Shuffle(highBlueGreen, kPart2High), Shuffle(red, kPart2Red)),
+               first + 32, second + 32);
 }
 
 KORVA_AVX2 void DecodeAllRows(FrameBuffer& frame, const std::uint8_t* record) {
