@@ -124,12 +124,15 @@ void JpegPlainLibrary(benchmark::State& state) {
     }
 }
 
-// Keeps each benchmark's time per iteration while printing as usual.
+// Keeps each benchmark's time per iteration while printing as usual. With
+// --benchmark_repetitions the median of the repetitions is kept (it comes after them), which
+// steadies the ratios on a busy machine.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
                 m_seconds[run.run_name.function_name] =
                     run.GetAdjustedRealTime();  // in the run's time unit, the same for all
             }
