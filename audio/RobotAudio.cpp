@@ -55,6 +55,17 @@ void Close() {
     s_device.Close();
 }
 
+void CloseWithin(int maxWaitMs) {
+    if (!s_device.IsOpen()) {
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+    while (s_queued.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s_device.Close();
+}
+
 bool IsOpen() {
     return s_device.IsOpen();
 }

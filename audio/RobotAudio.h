@@ -17,6 +17,8 @@ void SetQueueLimited(bool limited);
 [[nodiscard]] bool Open();
 // Waits (in 100 ms steps) until every queued buffer has played, then closes the device.
 void Close();
+// The same, but waits at most maxWaitMs; what has not played by then is dropped.
+void CloseWithin(int maxWaitMs);
 [[nodiscard]] bool IsOpen();
 
 // Hands the 2048 PCM bytes of one 2056-byte chunk (its 8 header bytes are skipped) to the

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +25,8 @@
 #include "camtool/LumivorIcon.h"
 #include "camtool/PreviewGeometry.h"
 #include "camtool/PreviewWindow.h"
+#include "platform/AddressBoxes.h"
+#include "platform/DialogGroupBox.h"
 #include "platform/DialogLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
@@ -80,10 +81,11 @@ void CLumivorDlg::CreateControls() {
     SizeInDialogUnits(this, kDialogWidth, kDialogHeight);
 
     // Group boxes first, so that the controls drawn over them stay on top.
-    Place(new QGroupBox("Type", this), this, nullptr, 6, 26, 186, 33);
-    Place(new QGroupBox("Color Detection", this), this, nullptr, 6, 63, 125, 45);
-    Place(new QGroupBox("Preview", this), this, nullptr, 6, 111, 193, 37);
-    Place(new QGroupBox("Capture", this), this, nullptr, 6, 147, 193, 34);
+    // Their titles sit on the frame line, so the controls a line below stand inside.
+    Place(new CDialogGroupBox("Type", this), this, "typeGroup", 6, 26, 186, 33);
+    Place(new CDialogGroupBox("Color Detection", this), this, "colourGroup", 6, 63, 125, 45);
+    Place(new CDialogGroupBox("Preview", this), this, "previewGroup", 6, 111, 193, 37);
+    Place(new CDialogGroupBox("Capture", this), this, "captureGroup", 6, 147, 193, 34);
 
     Place(new QLabel("IP addr:", this), this, nullptr, 4, 12, 26, 8);
     const std::array<const char*, 4> ids{"1014", "1015", "1016", "1017"};
@@ -91,6 +93,7 @@ void CLumivorDlg::CreateControls() {
         m_addressEdits[i] =
             Place(new QLineEdit(this), this, ids[i], 35 + 23 * static_cast<int>(i), 10, 23, 12);
     }
+    LinkAddressBoxes(m_addressEdits);
     m_testLanButton = Place(new QPushButton("Test LAN", this), this, "1034", 135, 12, 51, 12);
 
     m_kindGroup = new QButtonGroup(this);

@@ -17,10 +17,25 @@ std::uint64_t LoadPartialGroup(const std::uint8_t* group, int bytes) {
     return bits;
 }
 
-using Kernel = void (*)(FrameBuffer&, const std::uint8_t*);
+struct Kernel {
+    void (*decode)(FrameBuffer&, const std::uint8_t*);
+    const char* name;
+};
 
 Kernel ChooseKernel() {
-    return Yuv10VectorKernelAvailable() ? DecodeYuv10ByVector : DecodeYuv10ByTable;
+    if (Yuv10Avx2KernelAvailable()) {
+        return {DecodeYuv10ByAvx2, "avx2"};
+    }
+    if (Yuv10Ssse3KernelAvailable()) {
+        return {DecodeYuv10BySsse3, "ssse3"};
+    }
+    return {DecodeYuv10ByTable, "table"};
+}
+
+// Chosen on first use, so the processor is asked once and every later call is one jump.
+const Kernel& ChosenKernel() {
+    static const Kernel s_kernel = ChooseKernel();
+    return s_kernel;
 }
 
 }  // namespace
@@ -47,6 +62,9 @@ void UnpackPlane(const std::uint8_t* packed, int packedBytes, bool doubling, std
 }
 
 void DecodeYuv10(FrameBuffer& frame, const std::uint8_t* record) {
-    static const Kernel s_kernel = ChooseKernel();
-    s_kernel(frame, record);
+    ChosenKernel().decode(frame, record);
+}
+
+const char* Yuv10ChosenKernelName() {
+    return ChosenKernel().name;
 }

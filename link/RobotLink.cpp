@@ -40,6 +40,20 @@ int MsUntilSecond(time_t second) {
     return left < 1 ? 1 : static_cast<int>(left);
 }
 
+LinkFailure ConnectFailureOf(int error) {
+    switch (error) {
+        case ECONNREFUSED:
+            return LinkFailure::Refused;
+        case ETIMEDOUT:
+            return LinkFailure::ConnectTimedOut;
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+            return LinkFailure::Unreachable;
+        default:
+            return LinkFailure::ConnectFailed;
+    }
+}
+
 void PauseBetweenTries() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kEmptyReplyPauseMs));
 }
@@ -54,19 +68,20 @@ bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char*
     if (!s_socketsStarted) {
         if (!StartSockets()) {
             CopyErrorText(errorText, kErrorSocketStartup);
-            return false;
+            return Fail(LinkFailure::SocketStartup);
         }
         s_socketsStarted = true;
     }
     const int fd = CreateTcpSocket();
     if (fd == kInvalidSocket) {
         CopyErrorText(errorText, kErrorSocketAlloc);
-        return false;
+        return Fail(LinkFailure::SocketAlloc);
     }
-    if (!ConnectWithTimeout(fd, address, port, kConnectTimeoutMs)) {
+    int error = 0;
+    if (!ConnectWithTimeout(fd, address, port, kConnectTimeoutMs, &error)) {
         CloseSocket(fd);
         CopyErrorText(errorText, kErrorConnect);
-        return false;
+        return Fail(ConnectFailureOf(error));
     }
     // Requests are single bytes: without this a request sent right after a device-control
     // command would wait for the server's delayed acknowledgement.
@@ -75,6 +90,8 @@ bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char*
     SetNonBlocking(fd);
     Close();  // never leak a socket that was still open
     m_socket = fd;
+    m_peerClosed = false;
+    m_lastFailure = LinkFailure::None;
     return true;
 }
 
@@ -83,9 +100,15 @@ bool RobotLink::Open(const std::uint8_t address[4], char* errorText) {
         return false;
     }
     HelloReply reply{};
-    if (!ExchangeHello(reply) || !PassesLinkHelloCheck(reply)) {
+    if (!ExchangeHello(reply)) {
         Close();
         return false;
+    }
+    m_lastHello = reply;
+    if (!PassesLinkHelloCheck(reply)) {
+        Close();
+        return Fail(SignatureMatches(reply) ? LinkFailure::WrongVersion
+                                            : LinkFailure::WrongSignature);
     }
     return true;
 }
@@ -119,10 +142,17 @@ void RobotLink::Drain() {
 
 bool RobotLink::Send(const void* bytes, int length) {
     if (m_socket == kInvalidSocket || length < 0) {
-        return false;
+        return Fail(LinkFailure::SendFailed);
     }
     // MSG_NOSIGNAL: a peer that went away is a failed send, not a killed process.
-    return ::send(m_socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
+    if (::send(m_socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) {
+        return true;
+    }
+    if (errno == EPIPE || errno == ECONNRESET) {
+        m_peerClosed = true;
+        return Fail(LinkFailure::Closed);
+    }
+    return Fail(LinkFailure::SendFailed);
 }
 
 bool RobotLink::ReceiveExact(void* buffer, int length) {
@@ -130,7 +160,7 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
         return true;
     }
     if (m_socket == kInvalidSocket) {
-        return false;
+        return Fail(LinkFailure::ReceiveFailed);
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     const time_t start = WholeSeconds();
@@ -143,17 +173,18 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
             m_bytesReceived += static_cast<std::uint64_t>(n);
             continue;
         }
-        if (n == 0) {
-            return false;  // the server closed the stream
+        if (n == 0 || errno == ECONNRESET) {
+            m_peerClosed = true;  // the server closed the stream
+            return Fail(LinkFailure::Closed);
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            return false;
+            return Fail(LinkFailure::ReceiveFailed);
         }
         if (WholeSeconds() - start > 1) {
-            return false;
+            return Fail(LinkFailure::TimedOut);
         }
         // Sleep until data arrives or the clock reaches the second at which we give up.
         WaitReadable(m_socket, MsUntilSecond(start + 2));
@@ -176,6 +207,7 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
         return 0;
     }
     if (length < minLength || length > maxLength) {
+        Fail(LinkFailure::BadLength);
         return -1;  // the next Drain discards the payload
     }
     if (!ReceiveExact(buffer, length)) {

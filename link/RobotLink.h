@@ -7,6 +7,7 @@
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "link/HelloReply.h"
+#include "link/LinkFailure.h"
 #include "link/SocketIo.h"
 
 // Texts copied into the caller's optional error buffer (at least 32 bytes).
@@ -68,6 +69,14 @@ public:
 
     // A session recording watches the replies; null stops it. The link does not own it.
     void SetReplyObserver(ReplyObserver* observer) { m_replyObserver = observer; }
+    // Why the last operation that failed did so; the failure stays until another replaces it.
+    [[nodiscard]] LinkFailure LastFailure() const { return m_lastFailure; }
+    // The robot closed or reset the connection since the link was made: every later exchange
+    // on this socket fails.
+    [[nodiscard]] bool PeerClosed() const { return m_peerClosed; }
+    // The last hello reply received whole (zeros before the first), for telling the user which
+    // version a refused robot runs.
+    [[nodiscard]] const HelloReply& LastHello() const { return m_lastHello; }
 
     // Every payload and length byte received since the link was made (for transfer rates).
     [[nodiscard]] std::uint64_t BytesReceived() const { return m_bytesReceived; }
@@ -90,9 +99,16 @@ private:
     [[nodiscard]] bool ExchangeHello(HelloReply& reply);
     void ReportReply(std::uint8_t command, const std::uint8_t* word, const void* payload,
                      int length) const;
+    bool Fail(LinkFailure failure) {
+        m_lastFailure = failure;
+        return false;
+    }
 
     int m_socket = kInvalidSocket;
     std::uint64_t m_bytesReceived = 0;
+    LinkFailure m_lastFailure = LinkFailure::None;
+    bool m_peerClosed = false;
+    HelloReply m_lastHello{};
     ErrorCallback m_errorCallback = nullptr;
     FrameCallback m_frameCallback = nullptr;
     bool m_jpeg = false;

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstring>
 
-bool StartSockets() { return true; }
+bool StartSockets() {
+    return true;
+}
 
 int CreateTcpSocket() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -20,31 +22,40 @@ int CreateTcpSocket() {
 
 namespace {
 
-bool WaitConnected(int fd, int timeoutMs) {
+// 0 once connected, otherwise the errno that explains why not.
+int WaitConnected(int fd, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
-            return false;
+            return ETIMEDOUT;
         }
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            return false;
+        if (ready == 0) {
+            return ETIMEDOUT;
+        }
+        if (ready < 0) {
+            return errno;
         }
         int error = 0;
         socklen_t size = sizeof error;
-        return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+            return errno;
+        }
+        return error;
     }
 }
 
 }  // namespace
 
-bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t port, int timeoutMs) {
+bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t port, int timeoutMs,
+                        int* error) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
@@ -54,12 +65,15 @@ bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t por
     const int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     const int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    bool connected = result == 0;
-    if (!connected && errno == EINPROGRESS) {
-        connected = WaitConnected(fd, timeoutMs);
+    int failure = result == 0 ? 0 : errno;
+    if (failure == EINPROGRESS) {
+        failure = WaitConnected(fd, timeoutMs);
     }
     ::fcntl(fd, F_SETFL, flags);
-    return connected;
+    if (error != nullptr) {
+        *error = failure;
+    }
+    return failure == 0;
 }
 
 void SetNonBlocking(int fd) {

@@ -15,9 +15,10 @@ inline constexpr int kConnectTimeoutMs = 21000;
 // Creates a TCP socket; kInvalidSocket on failure.
 [[nodiscard]] int CreateTcpSocket();
 
-// Connects to address:port (address bytes in dotted order), waiting at most timeoutMs.
+// Connects to address:port (address bytes in dotted order), waiting at most timeoutMs. On
+// failure *error (if given) gets the errno that explains it, ETIMEDOUT when the wait ran out.
 [[nodiscard]] bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t port,
-                                      int timeoutMs);
+                                      int timeoutMs, int* error = nullptr);
 
 void SetNonBlocking(int fd);
 

@@ -1,17 +1,33 @@
 #include "monitor/AboutDlg.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
 #include "KorvaBuildInfo.h"
 #include "monitor/DialogFont.h"
+#include "monitor/VoiceLines.h"
+#include "monitor/VoiceNameSearch.h"
 #include "platform/DialogLayout.h"
+
+namespace {
+
+QString VoiceNamesLine() {
+    const std::string path = CurrentVoiceNameFile();
+    if (path.empty()) {
+        return QStringLiteral("Voice names: no %1 found").arg(QString::fromUtf8(kVoiceNameFile));
+    }
+    return QStringLiteral("Voice names: %1")
+        .arg(QFileInfo(QString::fromStdString(path)).absoluteFilePath());
+}
+
+}  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Korvalis"));
     setFont(DialogFont());
-    SizeInDialogUnits(this, 235, 55);
+    SizeInDialogUnits(this, 235, 62);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/monitor/korvalis.xpm")).pixmap(32, 32));
@@ -21,8 +37,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* whatLine = new QLabel(
         QStringLiteral("Shows what the robot sees, hears and feels, as it happens."), this);
     PlaceInDialogUnits(whatLine, this, 40, 25, 188, 8);
-    PlaceInDialogUnits(new QLabel(QStringLiteral("Version ") + korva::kVersion, this), this, 40, 38,
+    PlaceInDialogUnits(new QLabel(QStringLiteral("Version ") + korva::kVersion, this), this, 40, 35,
                        138, 8);
+    auto* voiceNames = new QLabel(VoiceNamesLine(), this);
+    voiceNames->setObjectName(QStringLiteral("voiceNameFile"));
+    voiceNames->setToolTip(voiceNames->text());
+    voiceNames->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PlaceInDialogUnits(voiceNames, this, 11, 46, 217, 8);
+    voiceNames->setText(voiceNames->fontMetrics().elidedText(voiceNames->text(), Qt::ElideMiddle,
+                                                             voiceNames->width()));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     PlaceInDialogUnits(ok, this, 178, 7, 50, 14);

@@ -33,7 +33,9 @@ void CColorMapPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRect(client);
     if (!m_picture.empty()) {
-        painter.drawImage(client.topLeft(),
+        const QSize shown(static_cast<int>(kMapWidth * m_zoom + 0.5),
+                          static_cast<int>(kMapHeight * m_zoom + 0.5));
+        painter.drawImage(QRect(client.topLeft(), shown),
                           BottomUpBgrImage(m_picture.data(), kMapWidth, kMapHeight));
     } else {
         painter.fillRect(client, QColor(0, 0, 128));

@@ -15,6 +15,8 @@ public:
     void SetChannel(std::uint8_t mask, std::uint32_t colour /* 0x00BBGGRR */);
     // Rebuilds the picture from a 6336-byte map record; the caller repaints.
     void SetMap(const std::uint8_t* map);
+    // Each map cell becomes a zoom x zoom block, never smoothed.
+    void SetZoom(double zoom) { m_zoom = zoom; }
     [[nodiscard]] bool HasPicture() const { return !m_picture.empty(); }
 
 protected:
@@ -22,6 +24,7 @@ protected:
 
 private:
     std::vector<std::uint8_t> m_picture;  // 88 x 72, bottom-up BGR; empty until the first map
+    double m_zoom = 1.0;
     std::uint8_t m_mask = 0;
     std::uint32_t m_colour = 0;
 };

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,8 @@
 #include "monitor/DialogFont.h"
 #include "monitor/IntegerField.h"
 #include "monitor/KorvalisOptions.h"
+#include "platform/AddressBoxes.h"
+#include "platform/DialogGroupBox.h"
 #include "platform/DialogLayout.h"
 #include "platform/MessageBox.h"
 
@@ -42,8 +43,10 @@ void CConnectDlg::CreateControls() {
         PlaceInDialogUnits(edit, this, kAddressEditX[i], 7, 23, 14);
         m_addressEdits[i] = edit;
     }
+    LinkAddressBoxes(m_addressEdits);
 
-    auto* codecGroup = new QGroupBox(QStringLiteral("Video Codec"), this);
+    auto* codecGroup = new CDialogGroupBox(QStringLiteral("Video Codec"), this);
+    codecGroup->setObjectName(QStringLiteral("codecGroup"));
     PlaceInDialogUnits(codecGroup, this, 37, 26, 105, 21);
     m_yuvButton = new QRadioButton(QStringLiteral("YUV10"), this);
     m_yuvButton->setObjectName(ControlName(1023));

@@ -1,13 +1,15 @@
 #include "monitor/KorvaDoc.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
 #include "frames/JpegDecoder.h"
 #include "frames/Yuv10.h"
@@ -99,12 +101,13 @@ bool CKorvaDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-bool CKorvaDoc::OnSaveDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+bool CKorvaDoc::OnSaveDocument(const QString& path, const QByteArray& contents) {
+    // Written beside the target and renamed over it, so a failed write destroys nothing.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() ||
+        !file.commit()) {
         return false;
     }
-    file.close();
     SetPathName(path);
     return true;
 }
@@ -119,41 +122,80 @@ void CKorvaDoc::ConnectToRobot() {
     if (m_link.IsOpen()) {
         return;
     }
+    emit ConnectStarting();
     CSearchingDlg searching;
     searching.ShowNow();
     if (!m_link.Open(m_address.data())) {
+        m_connectFailure = ConnectFailureOfOpen(m_link.LastFailure());
+        m_judgedHello = m_link.LastHello();
         ShowMessage(QStringLiteral("AIBO not found"));
         return;
     }
     searching.close();
-    if (!CheckRobotSoftware()) {
+    if (!JudgeSecondHello(true)) {
         ShowMessage(QStringLiteral("AIBO is not running correct Orvane"));
         m_link.Close();
         return;
     }
+    SaveAddress();
+}
+
+bool CKorvaDoc::ReconnectQuietly() {
+    if (m_link.IsOpen()) {
+        return true;
+    }
+    if (!m_link.Open(m_address.data())) {
+        m_connectFailure = ConnectFailureOfOpen(m_link.LastFailure());
+        m_judgedHello = m_link.LastHello();
+        return false;
+    }
+    if (!JudgeSecondHello(false)) {
+        m_link.Close();
+        return false;
+    }
+    SaveAddress();
+    return true;
+}
+
+void CKorvaDoc::SaveAddress() {
+    m_connectFailure = ConnectFailure::None;
     WriteProfileString(kSettingsSection, kAddressEntry,
                        QString::fromStdString(FormatDottedAddress(m_address)));
 }
 
 bool CKorvaDoc::CheckRobotSoftware() {
+    return JudgeSecondHello(true);
+}
+
+bool CKorvaDoc::JudgeSecondHello(bool showMessages) {
     const std::uint8_t hello = Command::Hello;
     if (!m_link.Send(&hello, 1)) {
+        m_connectFailure = ConnectFailureOfSecondHello(m_link.LastFailure());
         return false;
     }
     std::this_thread::sleep_for(kSecondHelloPause);
     HelloReply reply{};
     if (!m_link.ReceiveExact(&reply, kHelloReplyBytes)) {
+        m_connectFailure = ConnectFailureOfSecondHello(m_link.LastFailure());
         return false;
     }
+    m_judgedHello = reply;
     const SoftwareVerdict verdict = JudgeRobotSoftware(reply);
     if (verdict != SoftwareVerdict::Accepted) {
-        if (const char* message = SoftwareVerdictMessage(verdict)) {
+        m_connectFailure = ConnectFailureOfVerdict(verdict);
+        if (const char* message = SoftwareVerdictMessage(verdict); message && showMessages) {
             ShowMessage(QString::fromUtf8(message));
         }
         return false;
     }
     m_stickCode = StickCode(reply.stickType, reply.language);
+    m_softwareVersion = std::to_string(reply.major) + '.' + (reply.minor < 10 ? "0" : "") +
+                        std::to_string(reply.minor);
     return true;
+}
+
+QString CKorvaDoc::ConnectFailureReason() const {
+    return QString::fromStdString(ConnectFailureText(m_connectFailure, m_judgedHello));
 }
 
 void CKorvaDoc::Disconnect() {
@@ -165,6 +207,7 @@ void CKorvaDoc::Disconnect() {
 }
 
 void CKorvaDoc::OnConnect() {
+    emit LinkCommandStarted();
     Disconnect();
     if (OnNewDocument()) {
         ConnectToRobot();
@@ -173,9 +216,21 @@ void CKorvaDoc::OnConnect() {
 }
 
 void CKorvaDoc::OnLaunchCamera() {
+    emit LinkCommandStarted();
     Disconnect();
-    // Nothing is reported when the camera tool cannot be started.
-    (void)StartProgramDetached(QStringLiteral("Lumivor"));
+    // Beside Korvalis, then where an installed copy keeps its programs, then PATH; the robot's
+    // address goes along so that the camera tool's dialog opens filled.
+    const QStringList folders = {QCoreApplication::applicationDirPath(),
+                                 QString::fromUtf8(korva::kInstalledBinDir)};
+    const QStringList arguments = {QStringLiteral("--address"),
+                                   QString::fromStdString(FormatDottedAddress(m_address))};
+    QString error;
+    const bool started =
+        StartProgramDetached(QStringLiteral("Lumivor"), arguments, folders, &error);
+    emit CameraToolLaunched(started);
+    if (!started) {
+        ShowMessage(QStringLiteral("Cannot start Lumivor: ") + error);
+    }
 }
 
 QString CKorvaDoc::GetAddressText() const {

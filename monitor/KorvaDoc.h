@@ -12,6 +12,7 @@
 
 #include "frames/FrameBuffer.h"
 #include "link/RobotLink.h"
+#include "monitor/ConnectFailure.h"
 #include "platform/AddressText.h"
 
 inline constexpr int kHintConnectionChanged = 1;
@@ -29,6 +30,9 @@ public:
     int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
     std::array<std::int32_t, 11> m_moods{};
     std::string m_stickCode;
+    std::string m_softwareVersion;  // "2.52", set with the stick code by the software check
+    // Why the last connection attempt failed; None after a good one.
+    ConnectFailure m_connectFailure = ConnectFailure::None;
     // An unattended start: the next OnNewDocument takes the options above as confirmed
     // without showing the dialog.
     bool m_confirmWithoutDialog = false;
@@ -37,11 +41,15 @@ public:
     virtual bool OnNewDocument();
     // Opens "path" as the (empty) document: it only names the document.
     bool OnOpenDocument(const QString& path);
-    // Writes the document (nothing) to path; false when the file cannot be written.
-    [[nodiscard]] bool OnSaveDocument(const QString& path);
+    // Writes contents to path (the session report; nothing when empty) and names the document
+    // after it; false when the file cannot be written, which leaves an old file as it was.
+    [[nodiscard]] bool OnSaveDocument(const QString& path, const QByteArray& contents = {});
 
     // Searching window, link open, software check, and on success the address is saved.
     void ConnectToRobot();
+    // The same connection without the searching window or any message box (an automatic
+    // attempt); the views are not told. True when connected.
+    [[nodiscard]] bool ReconnectQuietly();
     // The second, stricter hello check, with its message for a refused robot.
     [[nodiscard]] bool CheckRobotSoftware();
     // Closes an open link and tells the views; nothing at all on a closed link.
@@ -50,6 +58,9 @@ public:
     void OnConnect();
     // "Launch &Lumivor": disconnect, then start the camera tool without waiting.
     void OnLaunchCamera();
+
+    // The last failure in plain words, for the status bar ("nothing is listening there ...").
+    [[nodiscard]] QString ConnectFailureReason() const;
 
     // "not connected" while the link is closed, otherwise the dotted address.
     [[nodiscard]] QString GetAddressText() const;
@@ -64,6 +75,13 @@ public:
 
 signals:
     void ViewsUpdate(int hint);
+    // A connection attempt begins (before the blocking connect).
+    void ConnectStarting();
+    // The user's Connect or Launch command is about to take the link over: automatic
+    // reconnection stops.
+    void LinkCommandStarted();
+    // "Launch Lumivor" has run; started tells whether the camera tool is running.
+    void CameraToolLaunched(bool started);
     void TitleChanged(const QString& title);
 
 private:
@@ -71,7 +89,12 @@ private:
     // The dialog filled from the options and, when confirmed, back into them.
     bool AskConnectionOptions();
     void OpenAudioIfEnabled();
+    // The second hello and the software check; the reason of a failure goes to
+    // m_connectFailure. showMessages: the check's own message for a refused robot.
+    [[nodiscard]] bool JudgeSecondHello(bool showMessages);
+    void SaveAddress();
 
     QString m_title;
     QString m_pathName;
+    HelloReply m_judgedHello{};  // the hello reply the last failed check judged
 };

@@ -1,5 +1,6 @@
 #include "monitor/KorvaView.h"
 
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
 #include "monitor/ColorMapPanel.h"
+#include "monitor/DialogFont.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/MoodStore.h"
 #include "monitor/PhotoPanel.h"
@@ -19,7 +21,11 @@
 #include "monitor/Resources.h"
 #include "monitor/SemData.h"
 #include "monitor/SequenceCheck.h"
+#include "monitor/TabStopDelegate.h"
 #include "monitor/VoiceLines.h"
+#include "monitor/VoiceNameSearch.h"
+#include "platform/DialogLayout.h"
+#include "platform/DialogZoom.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -28,10 +34,11 @@ constexpr int kPhotoClientWidth = 176;  // pixels
 constexpr int kPhotoClientHeight = 144;
 constexpr int kMapClientWidth = 88;
 constexpr int kMapClientHeight = 72;
+constexpr int kMoodTabStop = 40;  // dialog units, as the form sets it
 
-// ".\KORVADAT.INI": the voice name file in the current folder.
+// The voice name file in use; empty when none is found, which names nothing.
 std::string VoiceNameFilePath() {
-    return std::string("./") + kVoiceNameFile;
+    return CurrentVoiceNameFile();
 }
 
 // Keeps the panel's position; its frame stays as thick as it was around the new client area.
@@ -71,9 +78,8 @@ void CKorvaView::OnInitialUpdate() {
         frame->resize(frame->size().boundedTo(frame->sizeHint()));
     }
 
-    ResizeClientArea(m_photo, kPhotoClientWidth, kPhotoClientHeight);
+    SizePicturePanels();
     for (std::size_t channel = 0; channel < m_maps.size(); ++channel) {
-        ResizeClientArea(m_maps[channel], kMapClientWidth, kMapClientHeight);
         m_maps[channel]->SetChannel(static_cast<std::uint8_t>(1u << channel),
                                     kColorChannels[channel].colour);
     }
@@ -87,6 +93,33 @@ void CKorvaView::OnInitialUpdate() {
     OnUpdate(kHintConnectionChanged);
 }
 
+void CKorvaView::SizePicturePanels() {
+    const double zoom = m_zoomPercent / 100.0;
+    const auto scaled = [zoom](int pixels) { return static_cast<int>(pixels * zoom + 0.5); };
+    ResizeClientArea(m_photo, scaled(kPhotoClientWidth), scaled(kPhotoClientHeight));
+    for (CColorMapPanel* map : m_maps) {
+        ResizeClientArea(map, scaled(kMapClientWidth), scaled(kMapClientHeight));
+    }
+}
+
+void CKorvaView::SetZoomPercent(int percent) {
+    m_zoomPercent = percent;
+    const double zoom = percent / 100.0;
+    ZoomDialog(this, zoom);
+    SizePicturePanels();
+    m_photo->SetZoom(zoom);
+    for (CColorMapPanel* map : m_maps) {
+        map->SetZoom(zoom);
+    }
+    m_radar1->SetZoom(zoom);
+    m_radar2->SetZoom(zoom);
+    const auto* moods = findChild<QAbstractItemView*>(QStringLiteral("control1019"));
+    if (auto* tabs = moods ? qobject_cast<CTabStopDelegate*>(moods->itemDelegate()) : nullptr) {
+        tabs->SetTabStopPixels(DialogUnitsToPixelsX(kMoodTabStop, BaseUnitsOf(DialogFont()), zoom));
+    }
+    update();
+}
+
 void CKorvaView::OnUpdate(int hint) {
     update();
     RefreshMoods();
@@ -97,11 +130,13 @@ void CKorvaView::OnUpdate(int hint) {
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
         m_pollTimer->stop();
+        emit ConnectionShown();
         return;
     }
     AddConnectionLines();
     m_pollTimer->start(m_document.m_pollInterval);
     RobotAudio::SendStart(m_document.m_link);
+    emit ConnectionShown();
 }
 
 void CKorvaView::AddConnectionLines() {
@@ -114,6 +149,8 @@ void CKorvaView::AddConnectionLines() {
 
 void CKorvaView::OnTimer() {
     const auto start = std::chrono::steady_clock::now();
+    m_tickTraffic = {};
+    const std::uint64_t bytesBefore = m_document.m_link.BytesReceived();
     // Each step runs whatever the one before it did.
     const bool results[] = {FetchPicture(), FetchColorMaps(), ReceiveEventRecords(),
                             ReceiveVoiceDictionary()};
@@ -126,6 +163,15 @@ void CKorvaView::OnTimer() {
     m_stats.lastTickMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     m_stats.longestTickMs = std::max(m_stats.longestTickMs, m_stats.lastTickMs);
+
+    TickReport report;
+    report.traffic = m_tickTraffic;
+    report.traffic.bytes = m_document.m_link.BytesReceived() - bytesBefore;
+    report.everyStepFailed =
+        std::none_of(std::begin(results), std::end(results), [](bool worked) { return worked; });
+    report.traffic.goodReply = !report.everyStepFailed;
+    report.peerClosed = m_document.m_link.PeerClosed();
+    emit TickFinished(report);
 }
 
 bool CKorvaView::FetchPicture() {
@@ -133,6 +179,7 @@ bool CKorvaView::FetchPicture() {
         return false;
     }
     m_photo->update();
+    ++m_tickTraffic.pictures;
     return true;
 }
 
@@ -156,9 +203,11 @@ bool CKorvaView::ReceiveEventRecords() {
     if (count < 0) {
         return false;
     }
+    m_tickTraffic.records += count;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* record = records.data() + i * kSemDataRecordBytes;
         const auto sequence = static_cast<std::int32_t>(ReadLe32(record));
+        m_tickTraffic.lostRecords += ForwardGap(m_lastSequence, sequence);
         if (const auto lost = LostRecordsLine(m_lastSequence, sequence)) {
             m_eventLog->addItem(QString::fromStdString(*lost));
         }
@@ -248,6 +297,10 @@ bool CKorvaView::SendDevCtrl(std::uint8_t item, std::uint8_t value) {
         return false;
     }
     return true;
+}
+
+void CKorvaView::StopPolling() {
+    m_pollTimer->stop();
 }
 
 bool CKorvaView::IsPolling() const {

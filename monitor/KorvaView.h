@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "monitor/LinkFigures.h"
+
 class CColorMapPanel;
 class CKorvaDoc;
 class CPhotoPanel;
@@ -22,6 +24,13 @@ struct TickStats {
     long long failedSteps = 0;  // picture, maps, records or dictionary steps that failed
     double longestTickMs = 0.0;
     double lastTickMs = 0.0;
+};
+
+// What one tick did, for the status bar and the connection-lost check.
+struct TickReport {
+    TickTraffic traffic;
+    bool everyStepFailed = false;  // picture, maps, records and dictionary all failed
+    bool peerClosed = false;       // the robot closed the connection
 };
 
 class CKorvaView : public QWidget {
@@ -53,6 +62,13 @@ public:
     // Device control: three bytes on the link; a failed send shows "Send error (devctrl)".
     bool SendDevCtrl(std::uint8_t item, std::uint8_t value);
 
+    // Scales the whole form: fonts, places and sizes in dialog units, and the pictures, pixel
+    // by pixel. 100 is the form as drawn.
+    void SetZoomPercent(int percent);
+    [[nodiscard]] int ZoomPercent() const { return m_zoomPercent; }
+
+    // Stops the poll without touching the event log (the link was dropped to reconnect).
+    void StopPolling();
     [[nodiscard]] bool IsPolling() const;
     [[nodiscard]] int PollIntervalMs() const;
     [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
@@ -70,12 +86,20 @@ public:
     [[nodiscard]] CRadarPanel* EyeRadar() const { return m_radar1; }
     [[nodiscard]] CRadarPanel* TopRadar() const { return m_radar2; }
 
+signals:
+    // After every tick, with what it already did: no request of its own.
+    void TickFinished(const TickReport& report);
+    // A connection update (hint 1) has been shown: the link is open and polled, or closed.
+    void ConnectionShown();
+
 private:
     // The controls of the form, each at its place in dialog units (KorvaViewForm.cpp).
     void CreateForm();
     void CreateCameraButtons();
     void ConnectControls();
     void AddConnectionLines();
+    // The picture panels' client areas: their pictures at the form's zoom.
+    void SizePicturePanels();
     // Each step says whether it worked; an empty reply is not a failure.
     bool FetchPicture();
     bool FetchColorMaps();
@@ -94,4 +118,6 @@ private:
     QTimer* m_pollTimer = nullptr;             // timer 1
     std::int32_t m_lastSequence = -1;          // -1: no record seen yet
     TickStats m_stats;
+    int m_zoomPercent = 100;
+    TickTraffic m_tickTraffic;  // filled by the steps of the running tick
 };

@@ -1,5 +1,4 @@
 // The controls of the monitor's form, each at its place in dialog units of the form's font.
-#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -14,7 +13,10 @@
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarPanel.h"
 #include "monitor/TabStopDelegate.h"
+#include "platform/DialogGroupBox.h"
 #include "platform/DialogLayout.h"
+#include "platform/FitTextButton.h"
+#include "platform/ListLineTips.h"
 
 namespace {
 
@@ -28,15 +30,14 @@ QString ControlName(int id) {
 // A static text whose top-left corner stands at (x, y) dialog units, as wide as its text.
 QLabel* AddLabel(QWidget* form, const QString& text, int x, int y) {
     auto* label = new QLabel(text, form);
-    const PixelRect at = DialogRectToPixels(x, y, 0, 0, BaseUnitsOf(form->font()));
-    label->move(at.x, at.y);
-    label->resize(label->sizeHint());
+    PlaceAtDialogUnits(label, form, x, y);
     return label;
 }
 
 QPushButton* AddButton(QWidget* form, int id, const QString& text, int x, int y, int width,
                        int height) {
-    auto* button = new QPushButton(text, form);
+    // The camera buttons are barely wider than "Out" and "omni".
+    auto* button = new CFitTextButton(text, form);
     button->setObjectName(ControlName(id));
     button->setFocusPolicy(Qt::TabFocus);
     PlaceInDialogUnits(button, form, x, y, width, height);
@@ -51,6 +52,7 @@ QListWidget* AddListBox(QWidget* form, int id, int x, int y, int width, int heig
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlaceInDialogUnits(list, form, x, y, width, height);
+    ShowLongLinesAsTips(list);
     return list;
 }
 
@@ -149,7 +151,8 @@ constexpr CameraButton kCameraButtons[] = {
 }  // namespace
 
 void CKorvaView::CreateCameraButtons() {
-    auto* group = new QGroupBox(QStringLiteral("Camera"), this);
+    auto* group = new CDialogGroupBox(QStringLiteral("Camera"), this);
+    group->setObjectName(QStringLiteral("cameraGroup"));
     PlaceInDialogUnits(group, this, 405, 183, 92, 47);
     group->lower();
     AddLabel(this, QStringLiteral("WhiteBal:"), 407, 193);

@@ -15,10 +15,29 @@
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisOptions.h"
 #include "monitor/MainFrame.h"
+#include "monitor/StopSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
 namespace {
+
+constexpr int kStopSoundWaitMs = 1000;  // queued sound may finish playing, no longer
+
+// Nobody is there to press OK: the caption and the text go to standard error and the run
+// goes on as it would after the box. A handler already installed (a test's) stays.
+void SendMessagesToStandardError() {
+    MessageHandler previous = SetMessageHandler([](const QString& text, MessageButtons buttons) {
+        QTextStream err(stderr);
+        for (const QString& line : text.split('\n')) {
+            err << MessageCaption() << ": " << line << '\n';
+        }
+        err.flush();
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    });
+    if (previous) {
+        SetMessageHandler(std::move(previous));
+    }
+}
 
 // The command line's choices go where the connection dialog would put them.
 void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
@@ -63,9 +82,20 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
         words.push_back(argument.toStdString());
     }
     const KorvalisOptions options = ParseKorvalisOptions(words);
-    for (const std::string& problem : options.problems) {
-        QTextStream(stderr) << "Korvalis: " << QString::fromStdString(problem) << '\n';
+    if (!options.errors.empty()) {
+        QTextStream err(stderr);
+        for (const std::string& error : options.errors) {
+            err << "Korvalis: " << QString::fromStdString(error) << '\n';
+        }
+        err << QString::fromStdString(KorvalisUsage());
+        m_exitCode = kUsageExitCode;
+        return false;
     }
+    if (options.connect) {
+        SendMessagesToStandardError();
+    }
+    auto* stopSignals = new CStopSignals(this);
+    connect(stopSignals, &CStopSignals::StopRequested, this, &CKorvalisApp::OnStopSignal);
     m_printStats = options.stats;
     // Armed before connecting, so that a message box waiting for a user cannot hold an
     // unattended run for ever.
@@ -94,7 +124,20 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     m_frame->show();
     m_frame->View()->OnInitialUpdate();
     m_frame->repaint();
+    if (options.connect && !m_document->m_link.IsOpen() && !m_quitRequested) {
+        m_exitCode = kConnectFailedExitCode;
+        m_frame->close();
+        return false;
+    }
     return true;
+}
+
+void CKorvalisApp::OnStopSignal() {
+    if (m_document) {
+        m_document->m_link.Close();
+    }
+    RobotAudio::CloseWithin(kStopSoundWaitMs);
+    QuitNow();
 }
 
 void CKorvalisApp::ExitInstance() {

@@ -31,6 +31,13 @@ public:
     void ExitInstance();
     // --quit-after has run out; the message loop need not (or no longer) run.
     [[nodiscard]] bool QuitRequested() const { return m_quitRequested; }
+    // What the program returns when InitInstance failed: 0 when the user cancelled, 2 for a
+    // wrong command line, 1 when an unattended connection failed.
+    [[nodiscard]] int ExitCode() const { return m_exitCode; }
+
+    // SIGINT or SIGTERM: closes the link, lets queued sound finish (at most 1 s) and ends the
+    // message loop; ExitInstance still prints the --stats line.
+    void OnStopSignal();
 
     void OnAppAbout();
     // Ctrl+N: the connection dialog again, then the view's set-up again.
@@ -49,6 +56,7 @@ private:
     static CKorvalisApp* s_instance;
     bool m_printStats = false;
     bool m_quitRequested = false;
+    int m_exitCode = 0;
 
     std::unique_ptr<CKorvaDoc> m_document;
     std::unique_ptr<CMainFrame> m_frame;

@@ -1,10 +1,11 @@
 #pragma once
 // The monitor's command line: a document to open, the address for the connection dialog, and
 // the options of an unattended run (connect without the dialog, quit after a while, print
-// what the poll did).
+// what the poll did). Strict: a bad value or an unknown option is an error, never ignored.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/AddressText.h"
@@ -21,12 +22,26 @@ struct KorvalisOptions {
     bool jpeg = false;                    // --jpeg
     std::optional<int> quitAfterMs;       // --quit-after SECONDS (fractions allowed)
     bool stats = false;                   // --stats
-    std::vector<std::string> problems;    // one line for each argument that was ignored
+    bool help = false;                    // --help
+    bool version = false;                 // --version
+    std::vector<std::string> errors;      // one line for each argument that is wrong
 };
 
-// Reads the arguments (without the program name). A bad value or an unknown option is
-// ignored and explained in problems; the rest still applies.
+// Reads the arguments (without the program name). Every wrong argument gives a line in
+// errors; the program then prints them with the usage and exits with kUsageExitCode.
 [[nodiscard]] KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments);
+
+inline constexpr int kUsageExitCode = 2;
+inline constexpr int kConnectFailedExitCode = 1;
+
+// Exactly four decimal numbers from 0 to 255 joined by dots, nothing before or after, no
+// signs, blanks or leading zeros ("127.0.0", "1.2.3.256" and "01.2.3.4" are refused).
+[[nodiscard]] bool ParseStrictDottedAddress(std::string_view text, RobotAddress& address);
+
+// The --help text.
+[[nodiscard]] std::string KorvalisUsage();
+// "Korvalis 1.2.3", the --version line.
+[[nodiscard]] std::string KorvalisVersionLine();
 
 // "ticks=N failed-steps=M messages=K", the line --stats prints at exit.
 [[nodiscard]] std::string StatsLine(long long ticks, long long failedSteps, long long messages);

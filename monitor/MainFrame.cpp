@@ -1,15 +1,37 @@
 #include "monitor/MainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
+
+#include <algorithm>
+#include <iterator>
 
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
+#include "monitor/LinkStatusBar.h"
+#include "monitor/LinkWatch.h"
 #include "monitor/Resources.h"
+#include "monitor/SessionReportSave.h"
 #include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+namespace {
+
+const QString kWindowSection = QStringLiteral("Window");
+const QString kZoomEntry = QStringLiteral("Zoom");
+const QString kPositionEntry = QStringLiteral("Position");  // "x,y" of the frame, pixels
+constexpr int kVisibleCorner = 40;  // pixels of the window's corner that must be on a screen
+
+}  // namespace
 
 CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_document(document) {
     setObjectName(QStringLiteral("mainFrame"));
@@ -17,6 +39,9 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     setWindowIcon(QIcon(QStringLiteral(":/monitor/korvalis.xpm")));
     m_view = new CKorvaView(document, this);
     setCentralWidget(m_view);
+    m_statusBar = new CLinkStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
     CreateMenus();
     CreateAccelerators();
 
@@ -26,6 +51,7 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     RebuildRecentFileItems();
     UpdateCaption(document.GetTitle());
     resize(sizeHint());
+    RestoreWindowPlace();
 }
 
 void CMainFrame::CreateMenus() {
@@ -33,6 +59,17 @@ void CMainFrame::CreateMenus() {
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));
     connectItem->setObjectName(QStringLiteral("command32776"));
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
+    CreateReconnectItem(nullptr);
+    m_aiboMenu->addSeparator();
+    QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
+    saveItem->setObjectName(QStringLiteral("saveReportItem"));
+    saveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveItem->setShortcutContext(Qt::WidgetShortcut);  // the accelerator below owns the key
+    connect(saveItem, &QAction::triggered, this, &CMainFrame::OnFileSave);
+    QAction* saveAsItem = m_aiboMenu->addAction(QStringLiteral("Save Report &As..."));
+    saveAsItem->setObjectName(QStringLiteral("command57604"));
+    saveAsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAsItem, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
     m_aiboMenu->addSeparator();
     m_recentPlaceholder = m_aiboMenu->addAction(QStringLiteral("Recent File"));
     m_recentPlaceholder->setObjectName(QStringLiteral("command57616"));
@@ -41,6 +78,8 @@ void CMainFrame::CreateMenus() {
     QAction* exitItem = m_aiboMenu->addAction(QStringLiteral("E&xit"));
     exitItem->setObjectName(QStringLiteral("command57665"));
     connect(exitItem, &QAction::triggered, this, &QWidget::close);
+
+    CreateViewMenu();
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QAction* launch = tools->addAction(QStringLiteral("Launch &Lumivor"));
@@ -74,6 +113,95 @@ void CMainFrame::CreateAccelerators() {
     addAction(saveFile);
 }
 
+void CMainFrame::CreateViewMenu() {
+    QMenu* zoom = menuBar()->addMenu(QStringLiteral("&View"))->addMenu(QStringLiteral("&Zoom"));
+    auto* steps = new QActionGroup(this);
+    for (const int percent : kZoomSteps) {
+        QAction* item = zoom->addAction(QStringLiteral("%1 %").arg(percent));
+        item->setObjectName(QStringLiteral("zoom%1").arg(percent));
+        item->setCheckable(true);
+        item->setChecked(percent == 100);
+        steps->addAction(item);
+        connect(item, &QAction::triggered, this, [this, percent] { SetZoomPercent(percent); });
+        m_zoomItems.append(item);
+    }
+    zoom->addSeparator();
+    QAction* zoomIn = zoom->addAction(QStringLiteral("Zoom &In"));
+    zoomIn->setObjectName(QStringLiteral("zoomIn"));
+    // Ctrl++ is Ctrl+Shift+= on many keyboards; Ctrl+= does the same.
+    zoomIn->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    connect(zoomIn, &QAction::triggered, this, &CMainFrame::OnZoomIn);
+    QAction* zoomOut = zoom->addAction(QStringLiteral("Zoom &Out"));
+    zoomOut->setObjectName(QStringLiteral("zoomOut"));
+    zoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    connect(zoomOut, &QAction::triggered, this, &CMainFrame::OnZoomOut);
+    QAction* actualSize = zoom->addAction(QStringLiteral("&Actual Size"));
+    actualSize->setObjectName(QStringLiteral("zoomReset"));
+    actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    connect(actualSize, &QAction::triggered, this, [this] { SetZoomPercent(100); });
+}
+
+void CMainFrame::SetZoomPercent(int percent) {
+    if (std::find(std::begin(kZoomSteps), std::end(kZoomSteps), percent) == std::end(kZoomSteps)) {
+        return;
+    }
+    for (QAction* item : m_zoomItems) {
+        item->setChecked(item->objectName() == QStringLiteral("zoom%1").arg(percent));
+    }
+    WriteProfileString(kWindowSection, kZoomEntry, QString::number(percent));
+    if (percent == m_view->ZoomPercent()) {
+        return;
+    }
+    m_view->SetZoomPercent(percent);
+    // The form has a fixed size: the window takes exactly what it needs, larger or smaller.
+    if (layout() != nullptr) {
+        layout()->activate();
+    }
+    resize(sizeHint());
+}
+
+void CMainFrame::OnZoomIn() {
+    for (const int percent : kZoomSteps) {
+        if (percent > m_view->ZoomPercent()) {
+            SetZoomPercent(percent);
+            return;
+        }
+    }
+}
+
+void CMainFrame::OnZoomOut() {
+    for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
+        if (*step < m_view->ZoomPercent()) {
+            SetZoomPercent(*step);
+            return;
+        }
+    }
+}
+
+void CMainFrame::RestoreWindowPlace() {
+    bool isNumber = false;
+    const int percent = ReadProfileString(kWindowSection, kZoomEntry).toInt(&isNumber);
+    if (isNumber && percent != 100) {
+        SetZoomPercent(percent);
+    }
+    const QStringList place = ReadProfileString(kWindowSection, kPositionEntry).split(',');
+    bool xIsNumber = false;
+    bool yIsNumber = false;
+    const QPoint at(place.value(0).toInt(&xIsNumber), place.value(1).toInt(&yIsNumber));
+    // A screen unplugged since then would leave the window where nobody sees it.
+    if (place.size() == 2 && xIsNumber && yIsNumber &&
+        QGuiApplication::screenAt(at + QPoint(kVisibleCorner, kVisibleCorner)) != nullptr) {
+        move(at);
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    WriteProfileString(kWindowSection, kPositionEntry,
+                       QStringLiteral("%1,%2").arg(pos().x()).arg(pos().y()));
+    QMainWindow::closeEvent(event);
+}
+
 void CMainFrame::OnFileOpen() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
                                                       QStringLiteral("All Files (*.*)"));
@@ -83,18 +211,35 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnFileSave() {
-    QString path = m_document.GetPathName();
-    if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), m_document.GetTitle(),
-                                            QStringLiteral("All Files (*.*)"));
-        if (path.isEmpty()) {
-            return;
-        }
+    // A document named by Open is someone else's file: Save never writes over it unasked.
+    const QString path = m_document.GetPathName();
+    if (path.isEmpty() || path != m_reportPath) {
+        OnFileSaveAs();
+        return;
     }
-    if (!m_document.OnSaveDocument(path)) {
+    SaveReportTo(path);
+}
+
+void CMainFrame::OnFileSaveAs() {
+    const QString path = AskReportPath(this, ProposedReportPath());
+    if (path.isEmpty()) {
+        return;
+    }
+    if (QFileInfo::exists(path) &&
+        ShowMessage(QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                        .arg(QDir::toNativeSeparators(path)),
+                    MessageButtons::YesNo, this) != MessageAnswer::Yes) {
+        return;
+    }
+    SaveReportTo(path);
+}
+
+void CMainFrame::SaveReportTo(const QString& path) {
+    if (!m_document.OnSaveDocument(path, SessionReportText(m_document, *m_view))) {
         ShowMessage(QStringLiteral("Cannot save %1.").arg(QDir::toNativeSeparators(path)));
         return;
     }
+    m_reportPath = m_document.GetPathName();
     AddRecentFile(m_document.GetPathName());
 }
 
@@ -129,6 +274,21 @@ void CMainFrame::RebuildRecentFileItems() {
         m_aiboMenu->insertAction(m_recentEnd, item);
         m_recentItems.append(item);
     }
+}
+
+void CMainFrame::CreateReconnectItem(QAction* before) {
+    auto* item = new QAction(QStringLiteral("&Reconnect Automatically"), m_aiboMenu);
+    item->setObjectName(QStringLiteral("reconnectAutomatically"));
+    item->setCheckable(true);
+    const QString section = QStringLiteral("Settings");
+    const QString entry = QString::fromLatin1(kReconnectEntry);
+    item->setChecked(ReadProfileString(section, entry, QStringLiteral("0")) == QStringLiteral("1"));
+    m_linkWatch->SetAutoReconnect(item->isChecked());
+    connect(item, &QAction::toggled, this, [this, section, entry](bool on) {
+        m_linkWatch->SetAutoReconnect(on);
+        WriteProfileString(section, entry, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    m_aiboMenu->insertAction(before, item);
 }
 
 void CMainFrame::UpdateCaption(const QString& documentTitle) {

@@ -9,11 +9,14 @@
 class CKorvaDoc;
 class CKorvaView;
 class CKorvalisApp;
+class CLinkStatusBar;
+class CLinkWatch;
 class QAction;
 class QMenu;
 
 inline constexpr char kFrameTitle[] = "Korvalis";
 inline constexpr int kRecentFileCount = 4;
+inline constexpr int kZoomSteps[] = {100, 150, 200, 300};  // per cent
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -21,25 +24,49 @@ public:
     CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
 
     [[nodiscard]] CKorvaView* View() const { return m_view; }
+    [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
+    [[nodiscard]] CLinkWatch* LinkWatch() const { return m_linkWatch; }
 
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);
 
     void OnFileOpen();
+    // Save writes the session report again to the file it was last saved to; otherwise, and
+    // for Save As, it asks where (and before replacing a file).
     void OnFileSave();
+    void OnFileSaveAs();
+
+    // "View > Zoom": the form at 100, 150, 200 or 300 %, remembered for the next run; the
+    // window fits the form.
+    void SetZoomPercent(int percent);
+    void OnZoomIn();
+    void OnZoomOut();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateMenus();
     void CreateAccelerators();
+    void CreateViewMenu();
+    // Zoom and position from the last run; a position off every screen is ignored.
+    void RestoreWindowPlace();
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
+    void SaveReportTo(const QString& path);
+    // "Aibo > Reconnect Automatically", kept in the profile.
+    void CreateReconnectItem(QAction* before);
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
     CKorvaView* m_view = nullptr;
+    CLinkStatusBar* m_statusBar = nullptr;
+    CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
     QList<QAction*> m_recentItems;
     CRecentFileList m_recentFiles{kRecentFileCount};
+    QString m_reportPath;         // where this run last saved its report
+    QList<QAction*> m_zoomItems;  // one a zoom step, checked at the current one
 };

@@ -12,6 +12,13 @@ add_library(korva_monitor_core STATIC
     ColorMapPicture.cpp
     SoftwareCheck.cpp
     KorvalisOptions.cpp
+    VoiceNameFile.cpp
+    SessionReport.cpp
+    LinkFigures.cpp
+    LinkHealth.cpp
+    ReconnectSchedule.cpp
+    ConnectFailure.cpp
+    StatusText.cpp
 )
 korva_defaults(korva_monitor_core)
 target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)

@@ -15,13 +15,19 @@ add_library(korva_monitor_gui STATIC
     KorvaViewForm.cpp
     KorvalisApp.cpp
     LegendLabel.cpp
+    LinkStatusBar.cpp
+    LinkWatch.cpp
     MainFrame.cpp
+    PanelShade.cpp
     PhotoPanel.cpp
     RadarPanel.cpp
     RecentFileList.cpp
     Resources.cpp
     SearchingDlg.cpp
+    StopSignals.cpp
     TabStopDelegate.cpp
+    VoiceNameSearch.cpp
+    SessionReportSave.cpp
     resources/korvalis.qrc
 )
 set_target_properties(korva_monitor_gui PROPERTIES AUTOMOC ON AUTORCC ON)

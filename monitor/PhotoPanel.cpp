@@ -22,13 +22,17 @@ FrameBuffer& CPhotoPanel::GetBuffer() {
 void CPhotoPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const QRect client = contentsRect();
-    const QPoint origin(client.left() + (client.width() - kFrameWidth) / 2,
-                        client.top() + (client.height() - kFrameHeight) / 2);
+    const QSize shown(static_cast<int>(kFrameWidth * m_zoom + 0.5),
+                      static_cast<int>(kFrameHeight * m_zoom + 0.5));
+    const QRect target(QPoint(client.left() + (client.width() - shown.width()) / 2,
+                              client.top() + (client.height() - shown.height()) / 2),
+                       shown);
     QPainter painter(this);
     painter.setClipRect(client);
     if (m_picture) {
-        painter.drawImage(origin, BottomUpBgrImage(m_picture->data(), kFrameWidth, kFrameHeight));
+        // Without SmoothPixmapTransform a scaled image is drawn pixel by pixel.
+        painter.drawImage(target, BottomUpBgrImage(m_picture->data(), kFrameWidth, kFrameHeight));
     } else {
-        painter.fillRect(QRect(origin, QSize(kFrameWidth, kFrameHeight)), QColor(0, 0, 128));
+        painter.fillRect(target, QColor(0, 0, 128));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The camera picture, 176 x 144 pixels drawn 1:1 in the middle of the panel; navy until the
-// poll first asks for the panel's frame buffer.
+// The camera picture, 176 x 144 pixels drawn 1:1 (or zoomed, pixel by pixel) in the middle of
+// the panel; navy until the poll first asks for the panel's frame buffer.
 
 #include <QFrame>
 
@@ -17,10 +17,13 @@ public:
     // The panel's picture, made on first use; the poll decodes straight into it.
     [[nodiscard]] FrameBuffer& GetBuffer();
     [[nodiscard]] bool HasBuffer() const { return m_picture != nullptr; }
+    // Each picture pixel becomes a zoom x zoom block, never smoothed.
+    void SetZoom(double zoom) { m_zoom = zoom; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::unique_ptr<FrameBuffer> m_picture;
+    double m_zoom = 1.0;
 };

@@ -44,9 +44,15 @@ void CRadarPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRect(client);
     painter.translate(client.topLeft());
-    const RadarLayout layout = ComputeRadarLayout(client.width(), client.height());
+    painter.scale(m_zoom, m_zoom);
+    QFont unzoomed = font();
+    unzoomed.setPointSizeF(unzoomed.pointSizeF() / m_zoom);
+    painter.setFont(unzoomed);
+    const int width = static_cast<int>(client.width() / m_zoom + 0.5);
+    const int height = static_cast<int>(client.height() / m_zoom + 0.5);
+    const RadarLayout layout = ComputeRadarLayout(width, height);
 
-    painter.fillRect(QRect(0, 0, client.width(), client.height()), QColor(200, 200, 200));
+    painter.fillRect(QRect(0, 0, width, height), QColor(200, 200, 200));
 
     // Labels first, so the white square never hides a point drawn later.
     const QFontMetrics metrics(painter.font());

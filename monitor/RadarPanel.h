@@ -18,6 +18,8 @@ public:
     void Init(const RadarKind* kinds, const QImage& background);
     void ShowSlot(int slot, int x, int y);
     void HideSlot(int slot);
+    // Draws the radar as at 100 % and scales it, pictures pixel by pixel.
+    void SetZoom(double zoom) { m_zoom = zoom; }
 
     struct Slot {
         const RadarKind* kind = nullptr;
@@ -34,4 +36,5 @@ protected:
 private:
     std::array<Slot, kRadarSlots> m_slots{};
     QImage m_background;
+    double m_zoom = 1.0;
 };

@@ -15,3 +15,12 @@ std::optional<std::string> LostRecordsLine(std::int32_t& last, std::int32_t sequ
     std::snprintf(text, sizeof text, " { lost %d SEMDATA records }", lost);
     return std::string(text);
 }
+
+long long ForwardGap(std::int32_t last, std::int32_t sequence) {
+    if (last == -1) {
+        return 0;
+    }
+    const auto gap = static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence) -
+                                               static_cast<std::uint32_t>(last) - 1U);
+    return gap > 0 ? gap : 0;
+}

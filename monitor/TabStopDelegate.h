@@ -11,6 +11,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    void SetTabStopPixels(int pixels) { m_tabStopPixels = pixels; }
 
 private:
     int m_tabStopPixels;

@@ -1,9 +1,34 @@
 // Korvalis: watches an AIBO robot live over the network.
 #include <QApplication>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "monitor/KorvalisApp.h"
+#include "monitor/KorvalisOptions.h"
 
 int main(int argc, char** argv) {
+    // The command line is checked before any window system is needed, so --help, --version
+    // and a wrong option work without a display.
+    const KorvalisOptions options =
+        ParseKorvalisOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!options.errors.empty()) {
+        for (const std::string& error : options.errors) {
+            std::fprintf(stderr, "Korvalis: %s\n", error.c_str());
+        }
+        std::fputs(KorvalisUsage().c_str(), stderr);
+        return kUsageExitCode;
+    }
+    if (options.help) {
+        std::fputs(KorvalisUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", KorvalisVersionLine().c_str());
+        return 0;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvalis"));
     int result = 0;
@@ -13,7 +38,7 @@ int main(int argc, char** argv) {
         arguments.removeFirst();
         if (!korvalis.InitInstance(arguments)) {
             korvalis.ExitInstance();
-            return 0;
+            return korvalis.ExitCode();
         }
         if (!korvalis.QuitRequested()) {
             result = QApplication::exec();

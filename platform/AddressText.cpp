@@ -5,8 +5,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // One decimal integer as a scanf "%d" reads it; wraps modulo 2^32 instead of overflowing.
 bool ReadInteger(std::string_view& text, std::uint32_t& value) {

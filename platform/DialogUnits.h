@@ -15,3 +15,9 @@ struct PixelRect {
 [[nodiscard]] int DialogUnitsToPixelsY(int units, const DialogBaseUnits& base);
 [[nodiscard]] PixelRect DialogRectToPixels(int x, int y, int width, int height,
                                            const DialogBaseUnits& base);
+
+// The same at a zoom factor (1.0: exactly the conversions above), rounded to the nearest pixel.
+[[nodiscard]] int DialogUnitsToPixelsX(int units, const DialogBaseUnits& base, double zoom);
+[[nodiscard]] int DialogUnitsToPixelsY(int units, const DialogBaseUnits& base, double zoom);
+[[nodiscard]] PixelRect DialogRectToPixels(int x, int y, int width, int height,
+                                           const DialogBaseUnits& base, double zoom);

@@ -6,11 +6,15 @@ namespace {
 
 QString s_applicationName;
 
-QString KeyOf(const QString& section, const QString& entry) { return section + '/' + entry; }
+QString KeyOf(const QString& section, const QString& entry) {
+    return section + '/' + entry;
+}
 
 }  // namespace
 
-void SetProfileName(const QString& applicationName) { s_applicationName = applicationName; }
+void SetProfileName(const QString& applicationName) {
+    s_applicationName = applicationName;
+}
 
 QString ReadProfileString(const QString& section, const QString& entry,
                           const QString& defaultValue) {

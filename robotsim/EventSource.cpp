@@ -135,7 +135,7 @@ void EventSource::DriftMood() {
 }
 
 void EventSource::HearVoice(double seconds) {
-    const int command = Pick(1, 40);
+    const int command = Pick(1, kSimVoiceCommandCount);
     const auto mark = static_cast<std::uint32_t>(Pick(1, 4) == 4 ? 2 : 1);  // now and then a scold
     const auto pitch = static_cast<std::uint16_t>(Pick(1, 5));
     const std::uint32_t direction = kDirections[Pick(0, 7)];
@@ -165,6 +165,7 @@ std::vector<std::uint8_t> EventSource::TakeRecords(int maxRecords) {
         ++m_handedOut;
         if (m_gapEvery > 0 && m_handedOut % m_gapEvery == 0) {
             m_nextSequence += m_gapSize;
+            m_skipped += m_gapSize;
         }
         const auto record = EncodeEventRecord(m_nextSequence++, m_pending.front());
         m_pending.pop_front();

@@ -30,8 +30,12 @@ struct SimEventRecord {
     std::uint32_t position = 0;
 };
 
+// The robot hears voice commands 1 to this number; each also enters its dictionary as the word
+// of the same number.
+inline constexpr int kSimVoiceCommandCount = 40;
+
 struct HeardVoice {
-    int command;     // 1 to 40
+    int command;     // 1 to kSimVoiceCommandCount
     double seconds;  // when it was heard
 };
 
@@ -54,6 +58,8 @@ public:
     // Up to maxRecords pending records, oldest first, numbered consecutively.
     [[nodiscard]] std::vector<std::uint8_t> TakeRecords(int maxRecords);
     [[nodiscard]] std::size_t Pending() const { return m_pending.size(); }
+    // Sequence numbers left out by the gaps so far.
+    [[nodiscard]] long long SkippedSequenceNumbers() const { return m_skipped; }
     // The voice commands heard since the last call.
     [[nodiscard]] std::vector<HeardVoice> TakeHeardVoices();
 
@@ -79,6 +85,7 @@ private:
     std::int64_t m_handedOut = 0;
     int m_gapEvery = 0;
     int m_gapSize = 0;
+    long long m_skipped = 0;
 
     bool m_ballSeen = false;
     std::uint32_t m_ballPosition = 0;

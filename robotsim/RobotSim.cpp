@@ -128,6 +128,10 @@ struct RobotSim::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<bool> dropRequested{false};
     std::atomic<int> connections{0};
+    std::atomic<long long> picturesSent{0};
+    std::atomic<std::uint64_t> bytesSent{0};
+    std::atomic<long long> recordsSent{0};
+    std::atomic<long long> skippedSequenceNumbers{0};
     std::atomic<std::uint16_t> port{0};
     int listenFd = -1;
     int wakeFd = -1;
@@ -378,13 +382,20 @@ std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState&
         case Command::AudioChunks:
             return Framed(AudioPayload(client));
         case Command::Jpeg:
+            ++picturesSent;
             return Framed(world.JpegRecord(Seconds()));
         case Command::ColorMap:
             return Framed(world.ColorMapRecord(Seconds()));
         case Command::Yuv10:
+            ++picturesSent;
             return Framed(world.Yuv10Record(Seconds(), options.wrongYuvTag));
-        case Command::SemData:
-            return Framed(world.EventRecords(Seconds()));
+        case Command::SemData: {
+            std::vector<std::uint8_t> records = world.EventRecords(Seconds());
+            recordsSent += static_cast<long long>(records.size() /
+                                                  static_cast<std::size_t>(kSemDataRecordBytes));
+            skippedSequenceNumbers = world.SkippedSequenceNumbers();
+            return Framed(records);
+        }
         case Command::VoiceDict:
             return Framed(world.VoiceDictRecord(Seconds()));
         default:
@@ -506,6 +517,7 @@ bool RobotSim::Impl::SendAll(int fd, const std::uint8_t* data, std::size_t lengt
         const ssize_t put = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (put > 0) {
             sent += static_cast<std::size_t>(put);
+            bytesSent += static_cast<std::uint64_t>(put);
         } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (WaitFor(fd, POLLOUT, -1) != Wait::Ready) {
                 return false;
@@ -605,4 +617,9 @@ void RobotSim::ClearReceived() {
 
 int RobotSim::ConnectionsServed() const {
     return m_impl->connections;
+}
+
+SimCounts RobotSim::Counts() const {
+    return {m_impl->picturesSent, m_impl->bytesSent, m_impl->recordsSent,
+            m_impl->skippedSequenceNumbers};
 }

@@ -61,6 +61,14 @@ struct ReceivedCommand {
     std::chrono::steady_clock::time_point at{};  // when the request's first byte was read
 };
 
+// What the simulator has sent since it started, to check a client's own figures against.
+struct SimCounts {
+    long long pictures = 0;                // camera picture replies (YUV10 or JPEG) with a picture
+    std::uint64_t bytesSent = 0;           // every reply byte written to a client
+    long long records = 0;                 // event records handed out
+    long long skippedSequenceNumbers = 0;  // numbers left out by the sequence-gap option
+};
+
 class RobotSim {
 public:
     explicit RobotSim(SimOptions options = {});
@@ -91,6 +99,7 @@ public:
     [[nodiscard]] std::vector<ReceivedCommand> Received() const;
     void ClearReceived();
     [[nodiscard]] int ConnectionsServed() const;
+    [[nodiscard]] SimCounts Counts() const;
 
 private:
     struct Impl;

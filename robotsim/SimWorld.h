@@ -25,6 +25,9 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> AudioChunks(int chunks);
 
     void SetSequenceGaps(int every, int size) { m_events.SetSequenceGaps(every, size); }
+    [[nodiscard]] long long SkippedSequenceNumbers() const {
+        return m_events.SkippedSequenceNumbers();
+    }
 
 private:
     // Runs the events up to this time and lets the dictionary hear their voices.

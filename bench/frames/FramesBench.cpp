@@ -59,21 +59,27 @@ void MemcpyFrame(benchmark::State& state) {
     }
 }
 
-void Yuv10Fast(benchmark::State& state) {
+using Yuv10Decode = void (*)(FrameBuffer&, const std::uint8_t*);
+
+void DecodeYuv10Repeatedly(benchmark::State& state, Yuv10Decode decode) {
     auto frame = std::make_unique<FrameBuffer>();
     for (auto _ : state) {
-        DecodeYuv10(*frame, RandomRecord().data());
+        decode(*frame, RandomRecord().data());
         benchmark::ClobberMemory();
     }
 }
 
-// The portable kernel, for processors without the vector one (no goal of its own).
-void Yuv10Table(benchmark::State& state) {
-    auto frame = std::make_unique<FrameBuffer>();
-    for (auto _ : state) {
-        DecodeYuv10ByTable(*frame, RandomRecord().data());
-        benchmark::ClobberMemory();
-    }
+// Every kernel this processor runs, beside the one DecodeYuv10 picks.
+struct Yuv10KernelBench {
+    const char* name;
+    Yuv10Decode decode;
+    bool available;
+};
+
+std::vector<Yuv10KernelBench> Yuv10Kernels() {
+    return {{"Yuv10Avx2", DecodeYuv10ByAvx2, Yuv10Avx2KernelAvailable()},
+            {"Yuv10Ssse3", DecodeYuv10BySsse3, Yuv10Ssse3KernelAvailable()},
+            {"Yuv10Table", DecodeYuv10ByTable, true}};
 }
 
 void Yuv10ByRule(benchmark::State& state) {
@@ -118,12 +124,15 @@ void JpegPlainLibrary(benchmark::State& state) {
     }
 }
 
-// Keeps each benchmark's time per iteration while printing as usual.
+// Keeps each benchmark's time per iteration while printing as usual. With
+// --benchmark_repetitions the median of the repetitions is kept (it comes after them), which
+// steadies the ratios on a busy machine.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
                 m_seconds[run.run_name.function_name] =
                     run.GetAdjustedRealTime();  // in the run's time unit, the same for all
             }
@@ -147,8 +156,14 @@ void PrintRatio(const char* text, double ratio, const char* goal, bool met) {
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("MemcpyFrame", MemcpyFrame)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Yuv10Fast", Yuv10Fast)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Yuv10Table", Yuv10Table)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Yuv10Fast", DecodeYuv10Repeatedly, DecodeYuv10)
+        ->Unit(benchmark::kMicrosecond);
+    for (const Yuv10KernelBench& kernel : Yuv10Kernels()) {
+        if (kernel.available) {
+            benchmark::RegisterBenchmark(kernel.name, DecodeYuv10Repeatedly, kernel.decode)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
     benchmark::RegisterBenchmark("Yuv10ByRule", Yuv10ByRule)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("JpegDecoder", JpegDecoder)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("JpegPlainLibrary", JpegPlainLibrary)
@@ -164,8 +179,20 @@ int main(int argc, char** argv) {
     const double plain = reporter.Time("JpegPlainLibrary");
     std::printf("\n");
     if (memcpyTime > 0 && fast > 0) {
-        PrintRatio("DecodeYuv10 / memcpy of one frame", fast / memcpyTime, "<= 12",
-                   fast / memcpyTime <= 12.0);
+        // The wide kernel has the tighter goal; without it the SSSE3 one keeps today's.
+        const bool wide = Yuv10Avx2KernelAvailable();
+        const std::string text =
+            std::string("DecodeYuv10 (") + Yuv10ChosenKernelName() + ") / memcpy of one frame";
+        PrintRatio(text.c_str(), fast / memcpyTime, wide ? "<= 8" : "<= 12",
+                   fast / memcpyTime <= (wide ? 8.0 : 12.0));
+        for (const Yuv10KernelBench& kernel : Yuv10Kernels()) {
+            const double time = reporter.Time(kernel.name);
+            if (time > 0) {
+                std::printf("ratio %-42s %7.2f\n",
+                            (std::string(kernel.name) + " / memcpy of one frame").c_str(),
+                            time / memcpyTime);
+            }
+        }
     }
     if (rule > 0 && fast > 0) {
         PrintRatio("straightforward rule / DecodeYuv10", rule / fast, ">= 15", rule / fast >= 15.0);

@@ -1,5 +1,6 @@
 // Guards how the monitor starts the camera tool: the program file itself, found beside the
-// monitor or on PATH, run without a shell, so nothing in its name is ever run as a command.
+// monitor, in the installed programs' folder or on PATH, run without a shell, so nothing in
+// its name or arguments is ever run as a command.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "monitor/KorvaDoc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/boundaries/ChildProgram.h"
+#include "tests/guisupport/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,10 +43,15 @@ protected:
         fs::remove_all(m_dir, ignored);
     }
 
-    // A program under this exact name that writes its $0 and argument count to "ran".
-    void MakeFakeProgram(const std::string& name) {
-        const std::string path = m_dir + '/' + name;
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s %s\\n' \"$0\" \"$#\" > '" << m_dir
+    // A program under this exact name (in folder, by default the test's own) that writes its
+    // arguments one a line to "args", then its $0 and argument count to "ran".
+    void MakeFakeProgram(const std::string& name, std::string folder = {}) {
+        if (folder.empty()) {
+            folder = m_dir;
+        }
+        const std::string path = folder + '/' + name;
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << m_dir
+                            << "/args'\nprintf '%s %s\\n' \"$0\" \"$#\" > '" << m_dir
                             << "/ran.tmp'\nmv '" << m_dir << "/ran.tmp' '" << m_dir << "/ran'\n";
         ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
     }
@@ -83,14 +90,55 @@ TEST_F(LaunchFolder, AProgramThatIsNowhereIsReportedAndNothingRuns) {
     EXPECT_FALSE(fs::exists(m_dir + "/pwned"));
 }
 
-// The monitor's own command: it starts the camera tool with no arguments, and closes its link
-// first (the robot serves one client at a time).
-TEST_F(LaunchFolder, TheMonitorStartsTheCameraToolItself) {
+// The monitor's own command: it starts the camera tool with the robot's address, and closes
+// its link first (the robot serves one client at a time).
+TEST_F(LaunchFolder, TheMonitorStartsTheCameraToolWithTheRobotsAddress) {
     MakeFakeProgram("Lumivor");
+    MessageRecorder messages;
     CKorvaDoc document;
+    document.m_address = {192, 168, 0, 7};
+    bool started = false;
+    QObject::connect(&document, &CKorvaDoc::CameraToolLaunched, [&](bool ok) { started = ok; });
     document.OnLaunchCamera();
-    EXPECT_EQ(WaitForRun(), m_dir + "/Lumivor 0\n");
+    EXPECT_EQ(WaitForRun(), m_dir + "/Lumivor 2\n");
+    EXPECT_EQ(ReadTextFile(m_dir + "/args"), "--address\n192.168.0.7\n");
+    EXPECT_TRUE(started);
     EXPECT_FALSE(document.m_link.IsOpen());
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST_F(LaunchFolder, TheCameraToolThatCannotBeFoundIsReported) {
+    qputenv("PATH", QByteArray::fromStdString(m_dir));
+    MessageRecorder messages;
+    CKorvaDoc document;
+    bool started = true;
+    QObject::connect(&document, &CKorvaDoc::CameraToolLaunched, [&](bool ok) { started = ok; });
+    document.OnLaunchCamera();
+    EXPECT_FALSE(started);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_TRUE(
+        messages.Texts()[0].startsWith("Cannot start Lumivor: no program named Lumivor in "))
+        << messages.Texts()[0].toStdString();
+}
+
+// The first folder that holds an executable of that name wins; PATH comes last.
+TEST_F(LaunchFolder, ProgramsAreLookedForInTheFoldersInTurnThenOnPath) {
+    const std::string beside = MakeTempDir();
+    const std::string installed = MakeTempDir();
+    MakeFakeProgram("Lumivor", installed);
+    MakeFakeProgram("Lumivor");                             // on PATH
+    std::ofstream(beside + "/Lumivor") << "not a program";  // not executable: passed over
+    const QString besideDir = QString::fromStdString(beside);
+    const QString installedDir = QString::fromStdString(installed);
+    EXPECT_EQ(FindProgram("Lumivor", {besideDir, installedDir}),
+              QString::fromStdString(installed + "/Lumivor"));
+    EXPECT_EQ(FindProgram("Lumivor", {besideDir}), QString::fromStdString(m_dir + "/Lumivor"));
+    MakeFakeProgram("Lumivor", beside);
+    EXPECT_EQ(FindProgram("Lumivor", {besideDir, installedDir}),
+              QString::fromStdString(beside + "/Lumivor"));
+    std::error_code ignored;
+    fs::remove_all(beside, ignored);
+    fs::remove_all(installed, ignored);
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ std::unique_ptr<FrameBuffer> DecodeByRule(const Yuv10Record& record) {
     return frame;
 }
 
-// Each way of decoding, held against the rule: the one DecodeYuv10 picks and both kernels.
+// Each way of decoding, held against the rule: the one DecodeYuv10 picks and every kernel
+// this processor runs, each called directly.
 struct KernelCase {
     const char* name;
     void (*decode)(FrameBuffer&, const std::uint8_t*);
@@ -253,8 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
     Kernels, Yuv10Kernel,
     testing::Values(KernelCase{"DecodeYuv10", DecodeYuv10, Always},
                     KernelCase{"Table", DecodeYuv10ByTable, Always},
-                    KernelCase{"Vector", DecodeYuv10ByVector, Yuv10VectorKernelAvailable}),
+                    KernelCase{"Ssse3", DecodeYuv10BySsse3, Yuv10Ssse3KernelAvailable},
+                    KernelCase{"Avx2", DecodeYuv10ByAvx2, Yuv10Avx2KernelAvailable}),
     [](const testing::TestParamInfo<KernelCase>& param) { return param.param.name; });
+
+TEST(Yuv10Decode, PicksTheWidestKernelThisProcessorRuns) {
+    const char* widest = Yuv10Avx2KernelAvailable()    ? "avx2"
+                         : Yuv10Ssse3KernelAvailable() ? "ssse3"
+                                                       : "table";
+    EXPECT_STREQ(Yuv10ChosenKernelName(), widest);
+}
 
 TEST(Yuv10RuleSpotCheck, WorkedGreenValues) {
     EXPECT_EQ(ConvertByRule(0, 0, 0), (Bgr{0, 135, 0}));

@@ -52,8 +52,14 @@ done
 grep -qx 'KORVADAT.INI' "$run/opened" || fail "Korvalis did not open $datadir/KORVADAT.INI"
 
 xdotool windowfocus --sync "$window"
+# The Tools menu is a window of its own: press its item only once it is on the screen.
+windows() { xdotool search --onlyvisible --class Korvalis 2>/dev/null | wc -l; }
+before=$(windows)
 xdotool key --window "$window" alt+t
-sleep 0.5
+for _ in $(seq 200); do
+    [ "$(windows)" -gt "$before" ] && break
+    sleep 0.1
+done
 xdotool key l
 lumivor=
 for _ in $(seq 100); do

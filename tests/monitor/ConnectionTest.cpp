@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "KorvaBuildInfo.h"
+#include "monitor/LinkStatusBar.h"
 #include "monitor/SearchingDlg.h"
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
@@ -249,14 +250,23 @@ TEST_F(MonitorTest, ConnectToRobotOnAnOpenLinkDoesNothing) {
     EXPECT_EQ(m_sim->ConnectionsServed(), 1);
 }
 
+// Here the camera tool is nowhere to be found (PATH holds only an empty folder): the monitor
+// says so, after closing its link all the same.
 TEST_F(MonitorTest, LaunchingTheCameraToolDisconnectsAndStopsPolling) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(std::filesystem::current_path().string()));
     Doc().OnLaunchCamera();
+    qputenv("PATH", oldPath);
     EXPECT_FALSE(Doc().m_link.IsOpen());
     EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
     EXPECT_FALSE(View().IsPolling());
-    EXPECT_TRUE(m_messages.Texts().isEmpty());
+    ASSERT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_TRUE(
+        m_messages.Texts()[0].startsWith("Cannot start Lumivor: no program named Lumivor in "))
+        << m_messages.Texts()[0].toStdString();
+    EXPECT_EQ(m_app->MainFrame()->LinkStatusBar()->StateText(), "disconnected");
 }
 
 TEST_F(MonitorTest, AboutWhileConnectedDisconnectsForTheBoxAndReconnectsAfter) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "monitor/LinkWatch.h"
+#include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {
@@ -29,17 +31,34 @@ QStringList AiboMenuItems(CMainFrame& frame) {
 
 }  // namespace
 
+// "Reconnect Automatically" is off on a first run, and a choice outlives the program.
+TEST_F(MonitorTest, ReconnectAutomaticallyIsRememberedInTheProfile) {
+    ASSERT_TRUE(StartMonitor());
+    auto* item = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("reconnectAutomatically"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(ReadProfileString("Settings", "ReconnectAutomatically"), "1");
+    m_app.reset();
+    ASSERT_TRUE(StartMonitor());
+    item = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("reconnectAutomatically"));
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(m_app->MainFrame()->LinkWatch()->AutoReconnect());
+}
+
 TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     ASSERT_TRUE(StartMonitor());
     CMainFrame& frame = *m_app->MainFrame();
     EXPECT_EQ(frame.windowTitle(), "Untitled - Korvalis");
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "-", "Recent File (greyed)", "-", "E&xit"}));
+              (QStringList{"&Connect...", "&Reconnect Automatically", "-", "&Save Report",
+                           "Save Report &As...", "-", "Recent File (greyed)", "-", "E&xit"}));
     QStringList popups;
     for (QAction* popup : frame.menuBar()->actions()) {
         popups.append(popup->text());
     }
-    EXPECT_EQ(popups, (QStringList{"&Aibo", "&Tools", "&Help"}));
+    EXPECT_EQ(popups, (QStringList{"&Aibo", "&View", "&Tools", "&Help"}));
 
     const QString first = QFileInfo("first.kor").absoluteFilePath();
     const QString second = QFileInfo("second.kor").absoluteFilePath();
@@ -50,13 +69,14 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     EXPECT_EQ(frame.windowTitle(), "first.kor - Korvalis");
     EXPECT_TRUE(m_app->OpenDocumentFile(second));
     EXPECT_TRUE(m_app->OpenDocumentFile(first));
-    EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "-", "&1 " + first, "&2 " + second, "-", "E&xit"}));
+    EXPECT_EQ(AiboMenuItems(frame), (QStringList{"&Connect...", "&Reconnect Automatically", "-",
+                                                 "&Save Report", "Save Report &As...", "-",
+                                                 "&1 " + first, "&2 " + second, "-", "E&xit"}));
 
     // The list outlives the program.
     m_app.reset();
     ASSERT_TRUE(StartMonitor());
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(2, 2),
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(6, 2),
               (QStringList{"&1 " + first, "&2 " + second}));
     EXPECT_EQ(m_app->MainFrame()->windowTitle(), "Untitled - Korvalis");
 
@@ -65,7 +85,7 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     m_messages.Clear();
     EXPECT_FALSE(m_app->OpenDocumentFile(second));
     EXPECT_EQ(m_messages.Texts().size(), 1);
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(2, 2), (QStringList{"&1 " + first, "-"}));
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(6, 2), (QStringList{"&1 " + first, "-"}));
 }
 
 TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {

@@ -1,9 +1,11 @@
-// Guards the monitor's command line: what each option sets, and what a bad value leaves alone.
+// Guards the monitor's command line: what each option sets, and that every bad value or
+// unknown option is an error (the program then exits with the usage).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "KorvaBuildInfo.h"
 #include "monitor/KorvalisOptions.h"
 
 namespace {
@@ -14,7 +16,7 @@ struct OptionsCase {
     bool connect;
     std::optional<int> pollMs;
     std::optional<int> quitAfterMs;
-    std::size_t problems;
+    std::size_t errors;
 };
 
 const OptionsCase kOptionsCases[] = {
@@ -45,18 +47,26 @@ const OptionsCase kOptionsCases[] = {
     {"a time that is not a number", {"--quit-after", "soon"}, false, std::nullopt, std::nullopt, 1},
     {"an option without its value", {"--connect", "--poll"}, true, std::nullopt, std::nullopt, 1},
     {"an unknown option", {"--fast", "--connect"}, true, std::nullopt, std::nullopt, 1},
+    {"an unknown short option", {"-x"}, false, std::nullopt, std::nullopt, 1},
+    {"polling far too fast", {"--poll", "5"}, false, std::nullopt, std::nullopt, 1},
+    {"two wrong values",
+     {"--poll", "5", "--quit-after", "abc"},
+     false,
+     std::nullopt,
+     std::nullopt,
+     2},
 };
 
 }  // namespace
 
-TEST(KorvalisOptions, EachOptionSetsItsOwnChoiceAndABadValueIsIgnoredWithAReason) {
+TEST(KorvalisOptions, EachOptionSetsItsOwnChoiceAndABadValueIsAnError) {
     for (const OptionsCase& c : kOptionsCases) {
         SCOPED_TRACE(c.what);
         const KorvalisOptions options = ParseKorvalisOptions(c.arguments);
         EXPECT_EQ(options.connect, c.connect);
         EXPECT_EQ(options.pollMs, c.pollMs);
         EXPECT_EQ(options.quitAfterMs, c.quitAfterMs);
-        EXPECT_EQ(options.problems.size(), c.problems);
+        EXPECT_EQ(options.errors.size(), c.errors);
         EXPECT_TRUE(options.documentPath.empty());
     }
 }
@@ -73,8 +83,50 @@ TEST(KorvalisOptions, AddressFlagsAndDocumentAreTakenAsGiven) {
 
     const KorvalisOptions bad = ParseKorvalisOptions({"--address", "robot"});
     EXPECT_FALSE(bad.address.has_value());
-    ASSERT_EQ(bad.problems.size(), 1u);
-    EXPECT_EQ(bad.problems[0], "ignoring --address robot: not a dotted IPv4 address");
+    ASSERT_EQ(bad.errors.size(), 1u);
+    EXPECT_EQ(bad.errors[0], "--address robot: not a dotted IPv4 address such as 10.0.1.100");
+
+    EXPECT_EQ(ParseKorvalisOptions({"a.kor", "b.kor"}).errors.size(), 1u);
+}
+
+TEST(KorvalisOptions, HelpAndVersionAreAskedForByName) {
+    EXPECT_TRUE(ParseKorvalisOptions({"--help"}).help);
+    EXPECT_TRUE(ParseKorvalisOptions({"-h"}).help);
+    EXPECT_TRUE(ParseKorvalisOptions({"--version"}).version);
+    EXPECT_EQ(KorvalisVersionLine(), std::string("Korvalis ") + korva::kVersion);
+    EXPECT_NE(KorvalisUsage().find("--quit-after SECONDS"), std::string::npos);
+}
+
+// The command line takes only a plain dotted address, unlike the lenient profile reader.
+TEST(KorvalisOptions, CommandLineAddressesAreStrictDottedDecimal) {
+    const struct {
+        const char* text;
+        bool valid;
+        RobotAddress address;
+    } cases[] = {
+        {"10.0.1.100", true, {10, 0, 1, 100}},
+        {"0.0.0.0", true, {0, 0, 0, 0}},
+        {"255.255.255.255", true, {255, 255, 255, 255}},
+        {"127.0.0", false, {}},
+        {"1.2.3.4.5", false, {}},
+        {"1.2.3.256", false, {}},
+        {"01.2.3.4", false, {}},
+        {"1.2.3.4 ", false, {}},
+        {" 1.2.3.4", false, {}},
+        {"1.-2.3.4", false, {}},
+        {"1..3.4", false, {}},
+        {"1.2.3.", false, {}},
+        {"foo", false, {}},
+        {"", false, {}},
+        {"1.2.3.4x", false, {}},
+        {"1000.2.3.4", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RobotAddress address{9, 9, 9, 9};
+        EXPECT_EQ(ParseStrictDottedAddress(c.text, address), c.valid);
+        EXPECT_EQ(address, c.valid ? c.address : (RobotAddress{9, 9, 9, 9}));
+    }
 }
 
 TEST(KorvalisOptions, StatsLineNamesTicksFailedStepsAndMessages) {

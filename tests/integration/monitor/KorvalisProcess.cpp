@@ -9,7 +9,7 @@
 
 #include "tests/support/TestSupport.h"
 
-KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs) {
+KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs, const QStringList& extra) {
     KorvalisRun run;
     const std::string folder = MakeTempDir();
     QProcess process;
@@ -17,6 +17,9 @@ KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
     environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
+    for (const QString& entry : extra) {
+        environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder));
     const auto start = std::chrono::steady_clock::now();

@@ -20,9 +20,11 @@ struct StatsFigures {
     long long messages = 0;
 };
 
-// Starts Korvalis with these arguments in a fresh folder (audio through SDL's disk driver)
-// and waits at most waitMs for it to end; a program still running then is killed.
-[[nodiscard]] KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs);
+// Starts Korvalis with these arguments in a fresh folder (audio through SDL's disk driver,
+// unless environment, "NAME=value" entries, says otherwise) and waits at most waitMs for it to
+// end; a program still running then is killed.
+[[nodiscard]] KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs,
+                                      const QStringList& environment = {});
 
 // The figures of the "ticks=N failed-steps=M messages=K" line in out, if there is one.
 [[nodiscard]] std::optional<StatsFigures> ReadStats(const QString& out);

@@ -1,8 +1,18 @@
 // Guards the unattended Korvalis: it connects without its dialog, polls as told, quits on time
-// and reports what it did, also when the robot cannot be reached.
+// or on SIGINT/SIGTERM and reports what it did; a robot it cannot reach ends it with 1, a
+// wrong command line with 2; no message box ever waits for a user.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "KorvaBuildInfo.h"
 
 #include "link/Protocol.h"
 #include "tests/integration/monitor/KorvalisProcess.h"
@@ -73,17 +83,107 @@ TEST(KorvalisUnattended, PictureFormatAndAudioOptionsReachTheRobot) {
     }
 }
 
-// The "AIBO not found" box waits for a user who is not there; --quit-after still ends the run.
-TEST(KorvalisUnattended, UnreachableRobotCountsItsMessageAndStillQuitsOnTime) {
+// Nobody is there to press OK: the message goes to standard error and the run ends with 1
+// at once, not when --quit-after runs out.
+TEST(KorvalisUnattended, UnreachableRobotPrintsItsMessageAndExitsWithOne) {
     const std::string nobody = DottedText(UniqueLoopbackAddress());
     const KorvalisRun run = RunKorvalis(
-        {"--address", QString::fromStdString(nobody), "--connect", "--quit-after", "1", "--stats"},
+        {"--address", QString::fromStdString(nobody), "--connect", "--quit-after", "20", "--stats"},
         30000);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_LT(run.seconds, 15.0);
+    EXPECT_TRUE(run.err.contains("AIBO Korvalis!: AIBO not found\n")) << run.err.toStdString();
     const auto stats = ReadStats(run.out);
     ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
     EXPECT_EQ(stats->ticks, 0);
     EXPECT_EQ(stats->messages, 1);
+}
+
+// Without a sound device the run says so on standard error and goes on, silent.
+TEST(KorvalisUnattended, NoAudioDeviceIsReportedAndTheRunGoesOn) {
+    RunningSim sim = StartSimOnUniqueAddress();
+    ASSERT_TRUE(sim.Started());
+    const KorvalisRun run = RunKorvalis(
+        {"--address", AddressOf(sim), "--connect", "--audio", "--quit-after", "1.5", "--stats"},
+        30000, {"SDL_AUDIODRIVER=no-such-driver"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(
+        "AIBO Korvalis!: No audio device found\nAIBO Korvalis!: AIBO audio disabled\n"))
+        << run.err.toStdString();
+    const auto stats = ReadStats(run.out);
+    ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
+    EXPECT_GT(stats->ticks, 0);
+    EXPECT_EQ(stats->messages, 1);
+    EXPECT_FALSE(Contains(sim->Received(), Command::AudioStart));
+}
+
+TEST(KorvalisCommandLine, AWrongArgumentPrintsWhatIsWrongAndTheUsageAndExitsWithTwo) {
+    const QStringList cases[] = {
+        {"--address", "foo"},
+        {"--address", "127.0.0"},
+        {"--quit-after", "abc"},
+        {"--poll", "5"},
+        {"--fast"},
+        {"--address"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const KorvalisRun run = RunKorvalis(arguments, 30000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith("Korvalis: " + arguments.first())) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: Korvalis")) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
+TEST(KorvalisCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
+    const KorvalisRun help = RunKorvalis({"--help"}, 30000, {"QT_QPA_PLATFORM=no-such-platform"});
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: Korvalis")) << help.out.toStdString();
+
+    const KorvalisRun version =
+        RunKorvalis({"--version"}, 30000, {"QT_QPA_PLATFORM=no-such-platform"});
+    ASSERT_TRUE(version.finished);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("Korvalis %1\n").arg(korva::kVersion));
+}
+
+// A stop signal ends a connected run cleanly: link closed, figures printed, exit 0.
+TEST(KorvalisUnattended, SigintAndSigtermEndARunWithItsFigures) {
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        RunningSim sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(sim.Started());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"),
+                      {"--address", AddressOf(sim), "--connect", "--audio", "--stats"});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Contains(sim->Received(), Command::SemData) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(Contains(sim->Received(), Command::SemData));
+        const auto signalled = std::chrono::steady_clock::now();
+        ::kill(static_cast<pid_t>(process.processId()), signalNumber);
+        ASSERT_TRUE(process.waitForFinished(15000));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_LT(seconds, 8.0);  // at most 1 s of sound, plus a busy machine's slack
+        const auto stats = ReadStats(QString::fromLocal8Bit(process.readAllStandardOutput()));
+        ASSERT_TRUE(stats.has_value());
+        EXPECT_GT(stats->ticks, 0);
+        EXPECT_EQ(stats->messages, 0);
+    }
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "frames/Yuv10.h"
+#include "frames/Yuv10FixedPoint.h"
 #include "frames/Yuv10Kernels.h"
 #include "frames/Yuv10Samples.h"
 
@@ -13,62 +14,17 @@
 
 namespace {
 
-constexpr int kYRowBytes = kFrameWidth / kYuv10SamplesPerGroup * kYuv10GroupBytes;  // 110
-constexpr int kChromaRowBytes = kYuv10ChromaWidth / kYuv10SamplesPerGroup * kYuv10GroupBytes;  // 55
 constexpr int kStepsPerRow = kYuv10ChromaWidth / kYuv10SamplesPerGroup;  // 16 pixels a step
 
-// With Y, Cb and Cr 8-bit values (5-bit samples << 3) and d = sample - 16 for the chroma:
-//   blue = clamp(Y + floor(d_b * 8 * 1.779)),
-//   green = clamp(Y + floor(-d_b * 8 * 0.3455 - d_r * 8 * 0.7169)),
-//   red = clamp(Y + floor(d_r * 8 * 1.4075)).
-// Y is a whole number, so the floor of the whole sum is Y plus the floor of the chroma term;
-// and for these inputs the double-precision rule truncates (or clamps) to exactly those
-// values. The chroma terms are computed in fixed point; these factors and shifts give the
-// exact floor for every one of the 32 x 32 sample pairs (the tests check every pair).
-constexpr short kBlueFactor = 29147;  // 8 * 1.779 * 2^11
-constexpr int kBlueShift = 11;
-constexpr short kRedFactor = 23060;  // 8 * 1.4075 * 2^11
-constexpr int kRedShift = 11;
-constexpr short kGreenCbFactor = -11320;  // -8 * 0.3455 * 2^12
-constexpr short kGreenCrFactor = -23491;  // -8 * 0.7169 * 2^12
-constexpr int kGreenShift = 12;
-
-using Bytes16 = std::array<std::uint8_t, 16>;
-constexpr std::uint8_t kZeroLane = 0x80;  // pshufb writes zero for this index
-
-// Sample k of a group is bits 5k..5k+4: lane k takes the two bytes holding them, and the
-// multiply by 2^(11 - 5k % 8) moves the sample to bits 11..15, dropping all above it.
-constexpr Bytes16 GroupShuffle(std::uint8_t first) {
-    Bytes16 mask{};
-    for (int k = 0; k < 8; ++k) {
-        const auto byte = static_cast<std::uint8_t>(first + (5 * k) / 8);
-        mask[static_cast<std::size_t>(2 * k)] = byte;
-        mask[static_cast<std::size_t>(2 * k + 1)] = static_cast<std::uint8_t>(byte + 1);
-    }
-    return mask;
-}
-
-// Output bytes 16 * part .. 16 * part + 15 of 16 pixels: the lanes of one channel's 16
-// bytes that land there (channel 0 blue, 1 green, 2 red).
-constexpr Bytes16 InterleaveShuffle(int part, int channel) {
-    Bytes16 mask{};
-    for (int j = 0; j < 16; ++j) {
-        const int index = 16 * part + j;
-        mask[static_cast<std::size_t>(j)] =
-            index % 3 == channel ? static_cast<std::uint8_t>(index / 3) : kZeroLane;
-    }
-    return mask;
-}
-
-alignas(16) constexpr Bytes16 kFirstGroup = GroupShuffle(0);
-alignas(16) constexpr Bytes16 kSecondGroup = GroupShuffle(5);
-alignas(16) constexpr std::array<std::array<Bytes16, 3>, 3> kInterleave = {{
-    {InterleaveShuffle(0, 0), InterleaveShuffle(0, 1), InterleaveShuffle(0, 2)},
-    {InterleaveShuffle(1, 0), InterleaveShuffle(1, 1), InterleaveShuffle(1, 2)},
-    {InterleaveShuffle(2, 0), InterleaveShuffle(2, 1), InterleaveShuffle(2, 2)},
+alignas(16) constexpr Yuv10Bytes16 kFirstGroup = Yuv10GroupShuffle(0);
+alignas(16) constexpr Yuv10Bytes16 kSecondGroup = Yuv10GroupShuffle(5);
+alignas(16) constexpr std::array<std::array<Yuv10Bytes16, 3>, 3> kInterleave = {{
+    {Yuv10InterleaveShuffle(0, 0), Yuv10InterleaveShuffle(0, 1), Yuv10InterleaveShuffle(0, 2)},
+    {Yuv10InterleaveShuffle(1, 0), Yuv10InterleaveShuffle(1, 1), Yuv10InterleaveShuffle(1, 2)},
+    {Yuv10InterleaveShuffle(2, 0), Yuv10InterleaveShuffle(2, 1), Yuv10InterleaveShuffle(2, 2)},
 }};
 
-KORVA_SSSE3 inline __m128i Load(const Bytes16& bytes) {
+KORVA_SSSE3 inline __m128i Load(const Yuv10Bytes16& bytes) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
 
@@ -87,12 +43,15 @@ KORVA_SSSE3 Constants MakeConstants() {
     Constants c;
     c.firstGroup = Load(kFirstGroup);
     c.secondGroup = Load(kSecondGroup);
-    c.sampleShifts = _mm_setr_epi16(2048, 64, 512, 16, 128, 1024, 32, 256);
+    c.sampleShifts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kYuv10SampleShifts.data()));
     c.sixteen = _mm_set1_epi16(16);
-    c.blueFactors = _mm_setr_epi16(kBlueFactor, 0, kBlueFactor, 0, kBlueFactor, 0, kBlueFactor, 0);
-    c.greenFactors = _mm_setr_epi16(kGreenCbFactor, kGreenCrFactor, kGreenCbFactor, kGreenCrFactor,
-                                    kGreenCbFactor, kGreenCrFactor, kGreenCbFactor, kGreenCrFactor);
-    c.redFactors = _mm_setr_epi16(0, kRedFactor, 0, kRedFactor, 0, kRedFactor, 0, kRedFactor);
+    c.blueFactors = _mm_setr_epi16(kYuv10BlueFactor, 0, kYuv10BlueFactor, 0, kYuv10BlueFactor, 0,
+                                   kYuv10BlueFactor, 0);
+    c.greenFactors = _mm_setr_epi16(kYuv10GreenCbFactor, kYuv10GreenCrFactor, kYuv10GreenCbFactor,
+                                    kYuv10GreenCrFactor, kYuv10GreenCbFactor, kYuv10GreenCrFactor,
+                                    kYuv10GreenCbFactor, kYuv10GreenCrFactor);
+    c.redFactors = _mm_setr_epi16(0, kYuv10RedFactor, 0, kYuv10RedFactor, 0, kYuv10RedFactor, 0,
+                                  kYuv10RedFactor);
     for (int part = 0; part < 3; ++part) {
         for (int channel = 0; channel < 3; ++channel) {
             c.interleave[part][channel] = Load(
@@ -146,10 +105,12 @@ KORVA_SSSE3 inline void DecodeSixteenPixels(const std::uint8_t* y, const std::ui
     const __m128i dr = ChromaDifferences(cr, c);
     const __m128i pairsLo = _mm_unpacklo_epi16(db, dr);
     const __m128i pairsHi = _mm_unpackhi_epi16(db, dr);
-    const __m128i blue = Channel(yLo, yHi, ChromaTerm<kBlueShift>(pairsLo, pairsHi, c.blueFactors));
+    const __m128i blue =
+        Channel(yLo, yHi, ChromaTerm<kYuv10BlueShift>(pairsLo, pairsHi, c.blueFactors));
     const __m128i green =
-        Channel(yLo, yHi, ChromaTerm<kGreenShift>(pairsLo, pairsHi, c.greenFactors));
-    const __m128i red = Channel(yLo, yHi, ChromaTerm<kRedShift>(pairsLo, pairsHi, c.redFactors));
+        Channel(yLo, yHi, ChromaTerm<kYuv10GreenShift>(pairsLo, pairsHi, c.greenFactors));
+    const __m128i red =
+        Channel(yLo, yHi, ChromaTerm<kYuv10RedShift>(pairsLo, pairsHi, c.redFactors));
     for (int part = 0; part < 3; ++part) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part),
                          Interleave(part, blue, green, red, c));
@@ -160,9 +121,9 @@ KORVA_SSSE3 void DecodeAllRows(FrameBuffer& frame, const std::uint8_t* record) {
     const Constants c = MakeConstants();
     for (int bufferRow = 0; bufferRow < kFrameHeight; ++bufferRow) {
         const int pictureRow = kFrameHeight - 1 - bufferRow;
-        const std::uint8_t* y = record + kYuv10YOffset + pictureRow * kYRowBytes;
-        const std::uint8_t* cb = record + kYuv10CbOffset + pictureRow * kChromaRowBytes;
-        const std::uint8_t* cr = record + kYuv10CrOffset + pictureRow * kChromaRowBytes;
+        const std::uint8_t* y = record + kYuv10YOffset + pictureRow * kYuv10YRowBytes;
+        const std::uint8_t* cb = record + kYuv10CbOffset + pictureRow * kYuv10ChromaRowBytes;
+        const std::uint8_t* cr = record + kYuv10CrOffset + pictureRow * kYuv10ChromaRowBytes;
         std::uint8_t* out = frame.data() + bufferRow * kFrameRowBytes;
         for (int step = 0; step < kStepsPerRow; ++step) {
             DecodeSixteenPixels(y, cb, cr, out, c);
@@ -176,22 +137,22 @@ KORVA_SSSE3 void DecodeAllRows(FrameBuffer& frame, const std::uint8_t* record) {
 
 }  // namespace
 
-bool Yuv10VectorKernelAvailable() {
+bool Yuv10Ssse3KernelAvailable() {
     return __builtin_cpu_supports("ssse3");
 }
 
-void DecodeYuv10ByVector(FrameBuffer& frame, const std::uint8_t* record) {
+void DecodeYuv10BySsse3(FrameBuffer& frame, const std::uint8_t* record) {
     DecodeAllRows(frame, record);
     std::memset(frame.data(), 0, kYuv10BlankedPixels * 3);
 }
 
 #else
 
-bool Yuv10VectorKernelAvailable() {
+bool Yuv10Ssse3KernelAvailable() {
     return false;
 }
 
-void DecodeYuv10ByVector(FrameBuffer& frame, const std::uint8_t* record) {
+void DecodeYuv10BySsse3(FrameBuffer& frame, const std::uint8_t* record) {
     DecodeYuv10ByTable(frame, record);
 }
 

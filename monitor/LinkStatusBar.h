@@ -1,0 +1,35 @@
+#pragma once
+// The status bar under the form: the robot's address and port, the link's state (with the
+// reason of a failure or the reconnection's progress), pictures and kilobytes a second, event
+// records a second with the lost ones, and the age of the last good reply.
+
+#include <QStatusBar>
+
+class QLabel;
+
+class CLinkStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit CLinkStatusBar(QWidget* parent = nullptr);
+
+    void SetAddress(const QString& text);
+    void SetState(const QString& text);
+    void SetTransfer(const QString& text);
+    void SetRecords(const QString& text);
+    void SetReplyAge(const QString& text);
+
+    [[nodiscard]] QString AddressText() const;
+    [[nodiscard]] QString StateText() const;
+    [[nodiscard]] QString TransferText() const;
+    [[nodiscard]] QString RecordsText() const;
+    [[nodiscard]] QString ReplyAgeText() const;
+
+private:
+    QLabel* AddField(const char* name, int stretch);
+
+    QLabel* m_address = nullptr;
+    QLabel* m_state = nullptr;
+    QLabel* m_transfer = nullptr;
+    QLabel* m_records = nullptr;
+    QLabel* m_replyAge = nullptr;
+};

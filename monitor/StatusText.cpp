@@ -1,0 +1,43 @@
+#include "monitor/StatusText.h"
+
+#include <cstdio>
+
+#include "link/Protocol.h"
+
+namespace {
+
+std::string OneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+}  // namespace
+
+std::string AddressPortText(const RobotAddress& address) {
+    return FormatDottedAddress(address) + ':' + std::to_string(kRobotPort);
+}
+
+std::string TransferText(const LinkRates& rates) {
+    return OneDecimal(rates.picturesPerSecond) + " pictures/s  " +
+           OneDecimal(rates.kilobytesPerSecond) + " KB/s";
+}
+
+std::string RecordsText(const LinkRates& rates, long long lostRecords) {
+    return OneDecimal(rates.recordsPerSecond) + " records/s  " + std::to_string(lostRecords) +
+           " lost";
+}
+
+std::string ReplyAgeText(std::optional<double> ageSeconds) {
+    if (!ageSeconds) {
+        return "no reply yet";
+    }
+    const double age = *ageSeconds;
+    if (age < 10.0) {
+        return "last reply " + OneDecimal(age) + " s ago";
+    }
+    if (age < 120.0) {
+        return "last reply " + std::to_string(static_cast<long long>(age)) + " s ago";
+    }
+    return "last reply " + std::to_string(static_cast<long long>(age / 60.0)) + " min ago";
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The texts of the status bar's fields, from the link's figures.
+
+#include <optional>
+#include <string>
+
+#include "monitor/LinkFigures.h"
+#include "platform/AddressText.h"
+
+// "10.0.1.100:21001".
+[[nodiscard]] std::string AddressPortText(const RobotAddress& address);
+// "12.5 pictures/s  310.2 KB/s".
+[[nodiscard]] std::string TransferText(const LinkRates& rates);
+// "8.0 records/s  3 lost".
+[[nodiscard]] std::string RecordsText(const LinkRates& rates, long long lostRecords);
+// "last reply 0.2 s ago", "last reply 42 s ago", "last reply 3 min ago", "no reply yet".
+[[nodiscard]] std::string ReplyAgeText(std::optional<double> ageSeconds);

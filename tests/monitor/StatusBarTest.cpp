@@ -1,0 +1,163 @@
+// Guards the status bar under the form: its figures against the simulator's own counts, the
+// connection lost after three failed ticks (dimmed panels, no new log line), and the reason
+// of a failed connection next to the unchanged message boxes.
+#include <QListWidget>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+#include "link/Protocol.h"
+#include "monitor/LinkStatusBar.h"
+#include "monitor/LinkWatch.h"
+#include "tests/monitor/MonitorFixture.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class StatusBarTest : public MonitorTest {
+protected:
+    [[nodiscard]] CLinkStatusBar& Bar() const { return *m_app->MainFrame()->LinkStatusBar(); }
+    [[nodiscard]] CLinkWatch& Watch() const { return *m_app->MainFrame()->LinkWatch(); }
+
+    // Ticks run by the test, not the timer, so the counts on both sides are complete.
+    void TickWithPauses(int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            QTest::qWait(120);  // the simulated robot makes events every 100 ms
+            View().OnTimer();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(StatusBarTest, FiguresMatchWhatTheSimulatorSent) {
+    SimOptions options;
+    options.sequenceGapEvery = 5;
+    options.sequenceGapSize = 2;
+    StartSim(options);
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    EXPECT_EQ(Bar().AddressText(), AddressText() + ":21001");
+    EXPECT_EQ(Bar().StateText(), "connected");
+
+    TickWithPauses(12);
+    const TrafficTotals& totals = Watch().Figures().Totals();
+    // The simulator counts a reply's bytes just after it wrote them.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (m_sim->Counts().bytesSent < totals.bytes + 2 * kHelloReplyBytes &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const SimCounts sent = m_sim->Counts();
+    EXPECT_EQ(totals.pictures, sent.pictures);
+    EXPECT_EQ(totals.pictures, 12);
+    // Everything sent came in through the ticks, except the two hello replies.
+    EXPECT_EQ(totals.bytes + 2 * kHelloReplyBytes, sent.bytesSent);
+    EXPECT_EQ(totals.records, sent.records);
+    EXPECT_GT(totals.records, 5);
+    EXPECT_EQ(totals.lostRecords, sent.skippedSequenceNumbers);
+    EXPECT_GT(totals.lostRecords, 0);
+
+    EXPECT_TRUE(Bar().TransferText().endsWith(" KB/s")) << Bar().TransferText().toStdString();
+    EXPECT_FALSE(Bar().TransferText().startsWith("0.0 pictures/s"));
+    EXPECT_TRUE(Bar().RecordsText().endsWith(QStringLiteral("  %1 lost").arg(totals.lostRecords)))
+        << Bar().RecordsText().toStdString();
+    EXPECT_TRUE(Bar().ReplyAgeText().startsWith("last reply 0."))
+        << Bar().ReplyAgeText().toStdString();
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+TEST_F(StatusBarTest, ThreeTicksWithEveryStepFailedLoseTheConnectionUntilAGoodReply) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    View().OnTimer();
+    const QStringList logBefore = LinesOf(View().EventLog());
+
+    CommandFault badLength;
+    badLength.length = -5;
+    for (const std::uint8_t command :
+         {Command::Yuv10, Command::ColorMap, Command::SemData, Command::VoiceDict}) {
+        m_sim->SetFault(command, badLength);
+    }
+    View().OnTimer();
+    View().OnTimer();
+    EXPECT_EQ(Watch().State(), LinkState::Connected);
+    EXPECT_FALSE(Watch().PanelsShaded());
+    View().OnTimer();
+    EXPECT_EQ(Watch().State(), LinkState::ConnectionLost);
+    EXPECT_EQ(Bar().StateText(), "connection lost: replies of a length that was not asked for");
+    EXPECT_TRUE(Watch().PanelsShaded());
+    EXPECT_EQ(LinesOf(View().EventLog()), logBefore);
+    EXPECT_TRUE(Doc().m_link.IsOpen());  // without automatic reconnection the poll goes on
+    EXPECT_FALSE(Watch().ReconnectPending());
+
+    // One step that answers again is a good reply.
+    m_sim->ClearFaults();
+    m_sim->SetFault(Command::Yuv10, badLength);
+    View().OnTimer();
+    EXPECT_EQ(Watch().State(), LinkState::Connected);
+    EXPECT_EQ(Bar().StateText(), "connected");
+    EXPECT_FALSE(Watch().PanelsShaded());
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+TEST_F(StatusBarTest, AFailedConnectionSaysWhyBesideItsUsualMessages) {
+    const char* oldVersion = "Old Orvane version detected\nPlease upgrade to Halcyra 2.52";
+    const char* refused = "AIBO is not running correct Orvane";
+    struct Case {
+        const char* what;
+        bool simRuns;
+        std::function<void(SimOptions&)> setUp;
+        QString state;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"nothing listening",
+         false,
+         {},
+         "disconnected: nothing is listening there (connection refused)",
+         {"AIBO not found"}},
+        {"a wrong signature",
+         true,
+         [](SimOptions& o) { o.signature = {'W', 'r', 'o', 'n', 'g', 'S', 'g', '\0'}; },
+         "disconnected: the server there is not the robot's (wrong signature)",
+         {"AIBO not found"}},
+        {"a close during the hello",
+         true,
+         [](SimOptions& o) { o.faults[Command::Hello].closeAtByte = 5; },
+         "disconnected: the connection was closed during the hello",
+         {"AIBO not found"}},
+        {"version 2.51",
+         true,
+         [](SimOptions& o) { o.minor = 51; },
+         "disconnected: robot software version 2.51 is too old (2.52 or later needed)",
+         {oldVersion, refused}},
+        {"a scripting stick",
+         true,
+         [](SimOptions& o) { o.stickType = 0; },
+         "disconnected: the robot runs a scripting stick (stick type 0)",
+         {"Ferrovel stick detected\nPlease use Tessrel instead", refused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_messages.Clear();
+        m_address = UniqueLoopbackAddress();
+        if (c.simRuns) {
+            SimOptions options;
+            if (c.setUp) {
+                c.setUp(options);
+            }
+            StartSim(options);
+        }
+        ASSERT_TRUE(StartMonitor());
+        EXPECT_FALSE(Doc().m_link.IsOpen());
+        EXPECT_EQ(Bar().StateText(), c.state);
+        EXPECT_EQ(m_messages.Texts(), c.messages);
+        EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
+        m_app.reset();
+        m_sim = {};
+    }
+}
