@@ -79,6 +79,9 @@ void SessionRecording::OnReply(std::uint8_t command, const std::uint8_t* bytes, 
 }
 
 void SessionRecording::PictureShown(const FrameBuffer& frame) {
+    if (!IsRecording()) {
+        return;
+    }
     if (m_lastPictureCommand == Command::Jpeg) {
         m_recorder.RecordJpegPicture(m_lastJpeg.data(), m_lastJpeg.size(),
                                      ReplyTime(Command::Jpeg));
@@ -88,11 +91,17 @@ void SessionRecording::PictureShown(const FrameBuffer& frame) {
 }
 
 void SessionRecording::MapsShown(const ColorDetectMap& map) {
+    if (!IsRecording()) {
+        return;
+    }
     m_recorder.RecordColorMaps(map, ReplyTime(Command::ColorMap));
 }
 
 void SessionRecording::LineAdded(const std::string& line, const std::uint8_t* record,
                                  bool lostRecords) {
+    if (!IsRecording()) {
+        return;
+    }
     RecordFields fields;
     if (record != nullptr) {
         const SemDataFields f = ReadSemRecord(record);
@@ -106,13 +115,22 @@ void SessionRecording::LineAdded(const std::string& line, const std::uint8_t* re
 }
 
 void SessionRecording::MoodsShown(const std::vector<std::string>& lines) {
+    if (!IsRecording()) {
+        return;
+    }
     m_recorder.RecordMoods(lines, ReplyTime(Command::SemData));
 }
 
 void SessionRecording::VoiceCommandAdded(const std::string& line) {
+    if (!IsRecording()) {
+        return;
+    }
     m_recorder.RecordVoiceCommand(line, ReplyTime(Command::SemData));
 }
 
 void SessionRecording::DictionaryShown(const std::vector<std::string>& lines) {
+    if (!IsRecording()) {
+        return;
+    }
     m_recorder.RecordDictionary(lines, ReplyTime(Command::VoiceDict));
 }
