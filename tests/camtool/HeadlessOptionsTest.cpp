@@ -17,6 +17,12 @@ TEST(HeadlessOptions, NoArgumentsMeanTheDialog) {
     EXPECT_EQ(Parsed({"--help"}).mode, HeadlessOptions::Mode::Help);
 }
 
+TEST(HeadlessOptions, AnAddressAloneOpensTheDialogWithIt) {
+    const HeadlessOptions o = Parsed({"--address", "192.168.7.21"});
+    EXPECT_EQ(o.mode, HeadlessOptions::Mode::Dialog);
+    EXPECT_EQ(o.address, (RobotAddress{192, 168, 7, 21}));
+}
+
 TEST(HeadlessOptions, ACaptureTakesEveryOption) {
     const HeadlessOptions o = Parsed({"--capture", "out.avi", "--address", "127.0.0.9", "--jpeg",
                                       "--color", "border", "--no-audio", "--compressor", "mjpeg",
@@ -51,6 +57,8 @@ TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
         {"--capture"},
         {"--test-lan", "--capture", "x.avi"},
         {"--jpeg"},  // an option without a command
+        {"--address", "10.0.1.2", "--no-audio"},
+        {"--address", "10.0.1.256"},
         {"--test-lan", "--address", "192.168.0.300"},
         {"--test-lan", "--address", "192.168.0"},
         {"--test-lan", "--address", "1.2.3.4.5"},
@@ -62,6 +70,8 @@ TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
         {"--test-lan", "--frames", "0"},
         {"--test-lan", "--frames", "ten"},
         {"--test-lan", "--seconds", "-1"},
+        {"--test-lan", "--seconds", "0"},
+        {"--test-lan", "--seconds", "10000001"},
         {"--test-lan", "--seconds"},
         {"--test-lan", "--whatever"},
     };
@@ -84,6 +94,9 @@ TEST(HeadlessOptions, UsageDocumentsEveryOption) {
                                "--seconds", "--frames", "--overwrite", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+    // The limits that a value beyond them is refused with.
+    EXPECT_NE(usage.find("above 0 and up to\n                       10000000"), std::string::npos)
+        << usage;
 }
 
 }  // namespace
