@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -253,6 +254,45 @@ TEST_F(CaptureTest, APassWithoutAPictureWaitsBeforeTheNext) {
     EXPECT_GE(took.count(), kPasses * kIdlePassPauseMs / 1000.0);
     ASSERT_FALSE(ui.stats.empty());
     EXPECT_EQ(ui.stats.back().rfind("captured 0 frames\n(20 errors)\n", 0), 0u) << ui.stats.back();
+}
+
+// Picture and sound of a recording keep time in a player whatever rate the link gives: the
+// video stream's rate is the one measured, not the fixed 6.10 of YUV10 with sound.
+TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
+    struct Case {
+        const char* name;
+        std::int64_t bytesPerSecond;  // 0: as fast as loopback goes
+        int cameraFps;
+    };
+    for (const Case c : {Case{"a robot's wireless link", 1'250'000, 0},
+                         Case{"a camera of 25 pictures a second", 0, 25},
+                         Case{"no limit", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        SimOptions options;
+        options.bytesPerSecond = c.bytesPerSecond;
+        options.cameraFps = c.cameraFps;
+        StartSim(options);
+        CameraSetup setup = MakeCameraSetup(0, false, true);
+        RecordingUi ui;
+        // Long enough that the first sound fetch, which brings what piled up since the
+        // connection, weighs little; the checks hold at any length.
+        const auto start = std::chrono::steady_clock::now();
+        ui.stopWhen = [start] {
+            return std::chrono::steady_clock::now() - start > std::chrono::seconds(5);
+        };
+        Capture(setup, Choose(CompressorChoice::Kind::MotionJpeg, 50), ui);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(ui.messages.empty()) << ui.messages.front();
+        const double video = StreamDuration(m_path, "v:0");
+        const double audio = StreamDuration(m_path, "a:0");
+        ASSERT_GT(video, 0);
+        ASSERT_GT(audio, 0);
+        EXPECT_LE(std::abs(video - audio), 0.02 * wall.count())
+            << "video " << video << " s, sound " << audio << " s, wall " << wall.count() << " s";
+        EXPECT_EQ(DecodeErrors(m_path), "");
+        TheCameraLink().Close();
+        fs::remove(m_path);
+    }
 }
 
 }  // namespace
