@@ -83,6 +83,8 @@ protected:
             return true;
         }
         if (drainingHeld && IsStopInput(event)) {
+            // A busy program can take a repeat's release for the real one; the server knows.
+            Resync();
             drainingHeld = AnyDown();
             return true;
         }
