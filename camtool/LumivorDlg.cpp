@@ -1,6 +1,8 @@
 #include "camtool/LumivorDlg.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -317,6 +319,11 @@ void CLumivorDlg::OnPreview() {
         RobotAudio::SendStart(TheCameraLink());
     }
     RunPreviewLoop(setup, window);
+    m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
+    if (m_previewSaidFinishingSound) {
+        // Closing waits for the queued sound, seconds of it against a talkative robot.
+        window.ShowFinishingSound();
+    }
     RobotAudio::Close();
     m_ui.FlushInput();
     m_previewFramesShown = window.FramesShown();
@@ -331,11 +338,16 @@ void CLumivorDlg::RunPreviewLoop(CameraSetup& setup, PreviewWindow& window) {
     }
     do {
         link.FetchFrame();
-        if (ComposeLatestFrame(setup)) {
+        const bool arrived = ComposeLatestFrame(setup);
+        if (arrived) {
             window.ShowDisplay(setup);
         }
         if (RobotAudio::IsOpen()) {
             RobotAudio::Poll(link);
+        }
+        if (!arrived) {
+            // A robot that fails or has nothing yet is asked again a little later, not at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
         }
     } while (!m_ui.StopRequested());
 }

@@ -54,6 +54,7 @@ public:
     // For tests: the status window while a command runs, the last preview window's frames.
     [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
     [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
+    [[nodiscard]] bool PreviewSaidFinishingSound() const { return m_previewSaidFinishingSound; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -98,4 +99,5 @@ private:
     DialogCommandUi m_ui;
     CompressorChooser m_chooser;
     int m_previewFramesShown = 0;
+    bool m_previewSaidFinishingSound = false;
 };
