@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kWidth = 170;       // dialog units
+constexpr int kWidth = 170;        // dialog units
 constexpr int kStatsHeight = 104;  // dialog units: twelve lines
 constexpr int kHeight = 33 + kStatsHeight + 7 + 19 + 7;
 

@@ -148,10 +148,13 @@ void BeginLoop() {
     s_filter->swallowing = true;
 }
 
-void PumpEvents() { QApplication::processEvents(QEventLoop::AllEvents); }
+void PumpEvents() {
+    QApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool StopKeysDown() {
-    return s_filter != nullptr && (s_filter->escapeDown || s_filter->leftDown || s_filter->rightDown);
+    return s_filter != nullptr &&
+           (s_filter->escapeDown || s_filter->leftDown || s_filter->rightDown);
 }
 
 void EndLoop() {

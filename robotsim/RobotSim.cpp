@@ -384,7 +384,8 @@ std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState&
         case Command::AudioChunks:
             return Framed(AudioPayload(client));
         case Command::Jpeg:
-            return Framed(PictureReady() ? world.JpegRecord(Seconds()) : std::vector<std::uint8_t>{});
+            return Framed(PictureReady() ? world.JpegRecord(Seconds())
+                                         : std::vector<std::uint8_t>{});
         case Command::ColorMap:
             return Framed(world.ColorMapRecord(Seconds()));
         case Command::Yuv10:

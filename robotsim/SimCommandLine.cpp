@@ -28,11 +28,13 @@ constexpr NamedCommand kCommandNames[] = {
     {"audiostart", Command::AudioStart},
 };
 
+// clang-format off
 constexpr std::string_view kValuedOptions[] = {
     "--address",  "--port",    "--signature", "--version", "--stick",
     "--language", "--seq-gap", "--speed",     "--seed",    "--fault",
     "--camera-fps",
 };
+// clang-format on
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value,

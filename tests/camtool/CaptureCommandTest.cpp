@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "camtool/AviWriter.h"
 #include "camtool/CameraConnection.h"
@@ -265,8 +265,7 @@ TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
         int cameraFps;
     };
     for (const Case c : {Case{"a robot's wireless link", 1'250'000, 0},
-                         Case{"a camera of 25 pictures a second", 0, 25},
-                         Case{"no limit", 0, 0}}) {
+                         Case{"a camera of 25 pictures a second", 0, 25}, Case{"no limit", 0, 0}}) {
         SCOPED_TRACE(c.name);
         SimOptions options;
         options.bytesPerSecond = c.bytesPerSecond;

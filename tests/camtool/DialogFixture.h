@@ -31,7 +31,8 @@ protected:
         m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
         // Each test starts from no remembered choices, with a home (and videos folder) of its own.
-        for (const char* entry : {"PictureKind", "ColorMode", "AspectRatio", "Audio", "AviFolder"}) {
+        for (const char* entry :
+             {"PictureKind", "ColorMode", "AspectRatio", "Audio", "AviFolder"}) {
             WriteProfileString("Settings", entry, "");
         }
         m_home = qgetenv("HOME");

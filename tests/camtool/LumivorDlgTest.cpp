@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "camtool/AviFileName.h"
 #include "tests/camtool/DialogFixture.h"
@@ -236,7 +236,8 @@ TEST_F(LumivorDialogTest, BrowseChoosesTheFileAndItsFolderIsRemembered) {
     EXPECT_EQ(Edit("1018")->text(), folder + "/garden.avi");
 
     m_dialog.reset();
-    EXPECT_TRUE(Edit("1018")->text().startsWith(folder + "/Lumivor-")) << Edit("1018")->text().toStdString();
+    EXPECT_TRUE(Edit("1018")->text().startsWith(folder + "/Lumivor-"))
+        << Edit("1018")->text().toStdString();
 }
 
 TEST(AviFileName, AnExistingNameGetsANumber) {
