@@ -6,6 +6,7 @@ add_library(korva_avi STATIC
     AviWriter.cpp
     CaptureStatsText.cpp
     FrameCompressor.cpp
+    MeasuredVideoRate.cpp
     MotionJpegCompressor.cpp
     RiffAviFile.cpp
 )

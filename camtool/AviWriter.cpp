@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "camtool/MeasuredVideoRate.h"
 #include "camtool/RiffAviFile.h"
 
 namespace {
@@ -106,6 +107,8 @@ bool AviWriter::Create(const std::string& path, int rate, int width, int height,
     m_compressor = std::move(compressor);
     m_hasAudio = audio;
     m_audioCount = 0;
+    m_firstFrameAt.reset();
+    m_fileBytes = m_file->Bytes();
     const auto frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
     if (!StartWorker(frameBytes)) {
         m_file.reset();
@@ -180,7 +183,29 @@ bool AviWriter::CompressAndWrite(const std::vector<std::uint8_t>& frame) {
         return false;
     }
     const std::lock_guard lock(m_fileMutex);
-    return m_file->WriteChunk(0, data, size);
+    return WriteChunkTimed(0, data, size);
+}
+
+void AviWriter::UpdateVideoRate(std::uint32_t videoFramesAfter) {
+    if (!m_firstFrameAt) {
+        return;
+    }
+    const auto sinceFirst = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - *m_firstFrameAt);
+    if (const std::optional<VideoRate> measured = MeasuredVideoRate(videoFramesAfter, sinceFirst)) {
+        m_file->SetVideoRate(0, VideoRate::kScale, measured->rate, measured->microSecondsPerFrame);
+    }
+}
+
+bool AviWriter::WriteChunkTimed(int stream, const std::uint8_t* data, std::size_t size) {
+    const std::uint32_t videoFrames = m_file->ChunkCount(0);
+    if (stream == 0 && !m_firstFrameAt) {
+        m_firstFrameAt = std::chrono::steady_clock::now();
+    }
+    UpdateVideoRate(stream == 0 ? videoFrames + 1 : videoFrames);
+    const bool written = m_file->WriteChunk(stream, data, size);
+    m_fileBytes = m_file->Bytes();
+    return written;
 }
 
 bool AviWriter::WriteVideo(const std::uint8_t* displayBuffer) {
@@ -212,7 +237,7 @@ bool AviWriter::WriteAudio(const std::uint8_t* pcm) {
     }
     {
         const std::lock_guard lock(m_fileMutex);
-        if (!m_file->WriteChunk(1, pcm, kAudioBlockBytes)) {
+        if (!WriteChunkTimed(1, pcm, kAudioBlockBytes)) {
             return false;
         }
     }
@@ -223,7 +248,9 @@ bool AviWriter::WriteAudio(const std::uint8_t* pcm) {
 void AviWriter::Close() {
     StopWorker();
     if (m_file) {
+        UpdateVideoRate(m_file->ChunkCount(0));
         (void)m_file->Finish();  // what could be written is described by the headers
+        m_fileBytes = m_file->Bytes();
         m_file.reset();
     }
     m_compressor.reset();

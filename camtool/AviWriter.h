@@ -8,6 +8,8 @@
 // worker's file writes.
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -56,6 +58,8 @@ public:
     // file holds.
     [[nodiscard]] int VideoCount() const;
     [[nodiscard]] int AudioCount() const { return m_audioCount; }
+    // The file's length so far (complete chunks and headers); safe to read while recording.
+    [[nodiscard]] std::uint64_t FileBytes() const { return m_fileBytes; }
     [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
 
 private:
@@ -65,6 +69,11 @@ private:
     void StopWorker();
     void RunWorker();
     [[nodiscard]] bool CompressAndWrite(const std::vector<std::uint8_t>& frame);
+    // Under m_fileMutex, before a chunk is written (videoFramesAfter: the video chunks the file
+    // holds once it is) and at the end: the headers' rate becomes the measured one.
+    void UpdateVideoRate(std::uint32_t videoFramesAfter);
+    // Under m_fileMutex: one chunk, with the rate brought up to date first.
+    [[nodiscard]] bool WriteChunkTimed(int stream, const std::uint8_t* data, std::size_t size);
 
     // Set and cleared only while no worker runs; its writes go under m_fileMutex.
     std::unique_ptr<RiffAviFile> m_file;
@@ -72,6 +81,8 @@ private:
     std::mutex m_fileMutex;
     bool m_hasAudio = false;
     int m_audioCount = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_firstFrameAt;  // under m_fileMutex
+    std::atomic<std::uint64_t> m_fileBytes{0};
 
     // The hand-over: m_queued frames wait in the slots from m_first on, oldest first. A slot
     // outside that range belongs to WriteVideo, the oldest queued one to the worker.

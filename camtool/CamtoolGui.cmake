@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(korva_camtool_gui STATIC
+    AviFileName.cpp
     CaptureStatusDlg.cpp
     CompressorDialog.cpp
     DialogCommandUi.cpp

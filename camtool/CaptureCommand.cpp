@@ -1,11 +1,14 @@
 #include "camtool/CaptureCommand.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureStats.h"
 #include "camtool/FrameCompose.h"
+#include "camtool/LanTest.h"
 #include "link/Protocol.h"
 
 namespace {
@@ -26,16 +29,19 @@ bool CanOpenForReading(const std::string& path) {
 bool CapturePass(RobotLink& link, AviWriter& writer, CameraSetup& setup, CommandUi& ui) {
     bool written = true;
     link.FetchFrame();
-    if (ComposeLatestFrame(setup)) {
-        TheCaptureStats().Update(ui, true);
+    const bool arrived = ComposeLatestFrame(setup);
+    if (arrived) {
         written = writer.WriteVideo(setup.displayBuffer.data());
-    } else {
-        // Failed fetches show as they happen: a robot gone quiet must not leave the window
-        // reading like a capture that is going well.
-        TheCaptureStats().Update(ui, false);
     }
+    // Failed fetches show as they happen: a robot gone quiet must not leave the window reading
+    // like a capture that is going well. The frames shown are those the file holds.
+    TheCaptureStats().UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
     if (setup.audio) {
         CaptureSoundOnce(link, writer);
+    }
+    if (!arrived) {
+        // A robot that fails or has nothing yet is asked again a little later, not at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
     }
     return written;
 }
@@ -90,13 +96,18 @@ void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const Ro
     ui.SetStatus(kStatusCapturing);
     TheCaptureStats().Reset(&link);
     bool writeFailed = false;
-    if (!ui.StopRequested()) {
+    const bool stoppedAtOnce = ui.StopRequested();
+    if (!stoppedAtOnce) {
         do {
             writeFailed = !CapturePass(link, writer, setup, ui);
         } while (!writeFailed && !ui.StopRequested());
     }
     ui.SetStatus(kStatusClosing);
     writer.Close();
+    if (!stoppedAtOnce) {
+        // The final count: frames lost to a failed write are no longer counted.
+        TheCaptureStats().UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
+    }
     if (writeFailed) {
         ui.ShowMessage(kMessageDiskFull);
     }

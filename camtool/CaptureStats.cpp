@@ -71,10 +71,23 @@ void CaptureStats::Update(CommandUi& ui, bool pictureArrived) {
     if (pictureArrived) {
         ++m_frames;
     }
+    Show(ui, nullptr, Clock::now());
+}
+
+void CaptureStats::UpdateRecording(CommandUi& ui, int framesInFile, std::uint64_t fileBytes) {
+    m_frames = framesInFile;
     const Clock::time_point now = Clock::now();
+    const std::string line = RecordingLine(TicksBetween(m_start, now), kTicksPerSecond, fileBytes);
+    Show(ui, &line, now);
+}
+
+void CaptureStats::Show(CommandUi& ui, const std::string* recordingLine, Clock::time_point now) {
     const TransferCounters counters = ReadTransferCounters(now);
     std::string text = CaptureStatsText(m_frames, LinkErrorCount(), TicksBetween(m_start, now),
                                         kTicksPerSecond, counters);
+    if (recordingLine != nullptr) {
+        text += *recordingLine;
+    }
     if (text != m_lastText) {
         ui.SetStats(text);
         m_lastText = std::move(text);

@@ -18,6 +18,9 @@ public:
     void Reset(const RobotLink* link = nullptr);
     // Counts the picture if one arrived and shows the text when it changed.
     void Update(CommandUi& ui, bool pictureArrived);
+    // For a recording: the frames are those the file holds, and a line with the time since the
+    // reset and the file's size follows the statistics.
+    void UpdateRecording(CommandUi& ui, int framesInFile, std::uint64_t fileBytes);
 
     [[nodiscard]] int Frames() const { return m_frames; }
     [[nodiscard]] const std::string& LastText() const { return m_lastText; }
@@ -25,6 +28,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     [[nodiscard]] TransferCounters ReadTransferCounters(Clock::time_point now);
+    void Show(CommandUi& ui, const std::string* recordingLine, Clock::time_point now);
 
     int m_frames = 0;
     Clock::time_point m_start{};

@@ -57,3 +57,24 @@ std::string CaptureStatsText(int frames, int errors, std::int64_t elapsedTicks,
     }
     return text;
 }
+
+std::string RecordingLine(std::int64_t elapsedTicks, std::int64_t ticksPerSecond,
+                          std::uint64_t fileBytes) {
+    const std::int64_t seconds =
+        ticksPerSecond > 0 ? std::max<std::int64_t>(elapsedTicks, 0) / ticksPerSecond : 0;
+    const double megabytes = static_cast<double>(fileBytes) / 1e6;
+    char line[kLineBytes];
+    int length = 0;
+    if (seconds >= 3600) {
+        length = std::snprintf(line, sizeof line, "\n%" PRId64 ":%02d:%02d elapsed, %.1f MB\n",
+                               seconds / 3600, static_cast<int>(seconds / 60 % 60),
+                               static_cast<int>(seconds % 60), megabytes);
+    } else {
+        length = std::snprintf(line, sizeof line, "\n%d:%02d elapsed, %.1f MB\n",
+                               static_cast<int>(seconds / 60), static_cast<int>(seconds % 60),
+                               megabytes);
+    }
+    std::string text;
+    Append(text, line, length);
+    return text;
+}

@@ -17,3 +17,8 @@ struct TransferCounters {
 [[nodiscard]] std::string CaptureStatsText(int frames, int errors, std::int64_t elapsedTicks,
                                            std::int64_t ticksPerSecond,
                                            const TransferCounters& counters);
+
+// "\n<elapsed> elapsed, <size> MB\n" for a recording: elapsed as M:SS (H:MM:SS from an hour
+// on), the file's size in millions of bytes with one decimal.
+[[nodiscard]] std::string RecordingLine(std::int64_t elapsedTicks, std::int64_t ticksPerSecond,
+                                        std::uint64_t fileBytes);

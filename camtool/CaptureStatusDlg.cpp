@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kWidth = 170;       // dialog units
-constexpr int kStatsHeight = 84;  // dialog units: ten lines
+constexpr int kWidth = 170;        // dialog units
+constexpr int kStatsHeight = 104;  // dialog units: twelve lines
 constexpr int kHeight = 33 + kStatsHeight + 7 + 19 + 7;
 
 constexpr char kInstruction[] =
@@ -29,8 +29,8 @@ CCaptureStatusDlg::CCaptureStatusDlg(QWidget* owner)
     m_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* instruction = new QLabel(kInstruction, this);
 
-    // Taller than the classic 170 x 124 box: the transfer-rate lines need room of their own so
-    // that the frame-rate line below them still shows.
+    // Taller than the classic 170 x 124 box: the transfer-rate lines and a recording's time and
+    // size need room of their own so that the frame-rate line still shows.
     SizeInDialogUnits(this, kWidth, kHeight);
     PlaceInDialogUnits(m_status, this, 25, 14, 113, 8);
     PlaceInDialogUnits(m_stats, this, 25, 33, 113, kStatsHeight);

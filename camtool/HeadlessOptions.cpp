@@ -164,7 +164,8 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
             }
             continue;
         }
-        optionGiven = true;
+        // The address alone opens the dialog with it filled in.
+        optionGiven = optionGiven || arg != "--address";
         if (arg == "--jpeg" || arg == "--yuv10") {
             options.jpeg = arg == "--jpeg";
         } else if (arg == "--audio" || arg == "--no-audio") {
@@ -185,14 +186,14 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         }
     }
     if (optionGiven && !commandGiven) {
-        error = "options need --test-lan or --capture FILE";
+        error = "options other than --address need --test-lan or --capture FILE";
         return false;
     }
     return true;
 }
 
 std::string HeadlessUsage() {
-    return "Usage: Lumivor                   the dialog\n"
+    return "Usage: Lumivor [--address A.B.C.D] the dialog, with this robot address filled in\n"
            "       Lumivor --test-lan [options]\n"
            "       Lumivor --capture FILE [options]\n"
            "\n"
@@ -210,7 +211,8 @@ std::string HeadlessUsage() {
            "  --compressor KIND    full (full frames, uncompressed) or mjpeg (Motion JPEG);\n"
            "                       default full\n"
            "  --quality Q          Motion JPEG quality, 1 to 100 (default 75)\n"
-           "  --seconds S          stop after S seconds\n"
+           "  --seconds S          stop after S seconds: a number above 0 and up to\n"
+           "                       10000000 (fractions allowed, e.g. 2.5)\n"
            "  --frames N           stop after N pictures\n"
            "                       (without either: stop on Ctrl+C or SIGTERM)\n"
            "  --overwrite          replace FILE if it exists (else the capture does nothing)\n"

@@ -7,11 +7,11 @@
 #include "camtool/CaptureStats.h"
 #include "camtool/LatestFrame.h"
 
-void RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
+bool RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
                 CommandUi& ui) {
     if (!ConnectRobot(link, setup, address, ui)) {
         ui.ShowMessage(kMessageFailedToConnect);
-        return;
+        return false;
     }
     ui.OpenStatus(kStatusLanTest);
     CaptureStats& stats = TheCaptureStats();
@@ -32,4 +32,5 @@ void RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& a
     ui.CloseStatus();
     ui.FlushInput();
     DisconnectRobot(link);
+    return true;
 }

@@ -10,5 +10,6 @@ inline constexpr char kStatusLanTest[] = "LAN Test";
 inline constexpr int kIdlePassPauseMs = 10;
 
 // Connects (showing "Failed to connect" when that fails), runs the test and disconnects.
-void RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
+// False when it never connected.
+bool RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
                 CommandUi& ui);

@@ -13,6 +13,9 @@ bool CLumivorApp::InitInstance() {
     RobotAudio::SetQueueLimited(false);
     InputState::Install();
     CLumivorDlg dialog;
+    if (m_startAddress) {
+        dialog.SetAddress(*m_startAddress);
+    }
     dialog.exec();
     return false;
 }

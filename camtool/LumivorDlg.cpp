@@ -1,22 +1,30 @@
 #include "camtool/LumivorDlg.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 
 #include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
+#include "camtool/AviFileName.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
+#include "camtool/CaptureStats.h"
 #include "camtool/ColorOverlay.h"
 #include "camtool/CompressorDialog.h"
 #include "camtool/FrameCompose.h"
@@ -33,7 +41,8 @@
 
 namespace {
 
-constexpr int kDialogWidth = 206;   // dialog units
+// Wider than the classic 206: room for the last LAN test's figures and a Browse button.
+constexpr int kDialogWidth = 330;   // dialog units
 constexpr int kDialogHeight = 190;  // dialog units
 
 template <typename Widget>
@@ -68,6 +77,7 @@ CLumivorDlg::CLumivorDlg(QWidget* parent) : QDialog(parent), m_ui(this) {
     CreateControls();
     ConnectControls();
     LoadAddressFromProfile();
+    LoadChoicesFromProfile();
     m_icon = LumivorIcon();
     setWindowIcon(m_icon);
     LoadControls();
@@ -85,7 +95,8 @@ void CLumivorDlg::CreateControls() {
     Place(new CDialogGroupBox("Type", this), this, "typeGroup", 6, 26, 186, 33);
     Place(new CDialogGroupBox("Color Detection", this), this, "colourGroup", 6, 63, 125, 45);
     Place(new CDialogGroupBox("Preview", this), this, "previewGroup", 6, 111, 193, 37);
-    Place(new CDialogGroupBox("Capture", this), this, "captureGroup", 6, 147, 193, 34);
+    Place(new CDialogGroupBox("Capture", this), this, "captureGroup", 6, 147, 318, 34);
+    Place(new CDialogGroupBox("Last LAN Test", this), this, "lanGroup", 205, 6, 119, 138);
 
     Place(new QLabel("IP addr:", this), this, nullptr, 4, 12, 26, 8);
     const std::array<const char*, 4> ids{"1014", "1015", "1016", "1017"};
@@ -113,7 +124,12 @@ void CLumivorDlg::CreateControls() {
 
     m_captureButton = Place(new QPushButton("Start Capture", this), this, "1030", 15, 159, 51, 12);
     Place(new QLabel("AVI File:", this), this, nullptr, 77, 162, 27, 8);
-    m_aviFileEdit = Place(new QLineEdit(this), this, "1018", 107, 159, 79, 14);
+    m_aviFileEdit = Place(new QLineEdit(this), this, "1018", 107, 159, 170, 14);
+    m_browseButton = Place(new QPushButton("Browse...", this), this, "browse", 281, 159, 38, 14);
+    m_lanStats = Place(new QPlainTextEdit(this), this, "lanStats", 211, 17, 107, 122);
+    m_lanStats->setReadOnly(true);
+    m_lanStats->setPlaceholderText("(no test yet)");
+    m_lanStats->setFocusPolicy(Qt::ClickFocus);
 
     // Linux desktops give a dialog no system menu of ours: the About item lives in the
     // dialog's context menu instead.
@@ -130,6 +146,7 @@ void CLumivorDlg::ConnectControls() {
     connect(m_previewButton, &QPushButton::clicked, this, [this] { OnPreview(); });
     connect(m_captureButton, &QPushButton::clicked, this, [this] { OnStartCapture(); });
     connect(m_testLanButton, &QPushButton::clicked, this, [this] { OnTestLan(); });
+    connect(m_browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
     auto* about = findChild<QAction*>("about");
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommandId); });
 }
@@ -140,6 +157,82 @@ void CLumivorDlg::LoadAddressFromProfile() {
     if (ParseDottedAddress(stored.toStdString(), address)) {
         m_address = address;
     }
+}
+
+namespace {
+
+constexpr char kSection[] = "Settings";
+constexpr char kEntryPictureKind[] = "PictureKind";
+constexpr char kEntryColourMode[] = "ColorMode";
+constexpr char kEntryAspectRatio[] = "AspectRatio";
+constexpr char kEntryAudio[] = "Audio";
+constexpr char kEntryAviFolder[] = "AviFolder";
+
+// A stored whole number from low to high, else the fallback (no entry, or a hand-edited one).
+int StoredChoice(const char* entry, int low, int high, int fallback) {
+    bool isNumber = false;
+    const int value = ReadProfileString(kSection, entry).toInt(&isNumber);
+    return isNumber && value >= low && value <= high ? value : fallback;
+}
+
+}  // namespace
+
+void CLumivorDlg::LoadChoicesFromProfile() {
+    m_pictureKind = StoredChoice(kEntryPictureKind, 0, 1, m_pictureKind);
+    m_colourMode = StoredChoice(kEntryColourMode, kColourNone, kColourSide, m_colourMode);
+    m_keepAspectRatio = StoredChoice(kEntryAspectRatio, 0, 1, m_keepAspectRatio ? 1 : 0) != 0;
+    m_audio = StoredChoice(kEntryAudio, 0, 1, m_audio ? 1 : 0) != 0;
+    const QString folder = ReadProfileString(kSection, kEntryAviFolder);
+    ProposeAviName(!folder.isEmpty() && QDir(folder).exists() ? folder : DefaultVideoFolder());
+}
+
+void CLumivorDlg::SaveChoicesToProfile() {
+    WriteProfileString(kSection, kEntryPictureKind, QString::number(m_pictureKind));
+    WriteProfileString(kSection, kEntryColourMode, QString::number(m_colourMode));
+    WriteProfileString(kSection, kEntryAspectRatio, m_keepAspectRatio ? "1" : "0");
+    WriteProfileString(kSection, kEntryAudio, m_audio ? "1" : "0");
+}
+
+void CLumivorDlg::ReadChoiceControls() {
+    m_colourMode = m_colourGroup->checkedId();
+    m_keepAspectRatio = m_aspectCheck->isChecked();
+    m_pictureKind = m_kindGroup->checkedId();
+    m_audio = m_audioCheck->isChecked();
+}
+
+void CLumivorDlg::ProposeAviName(const QString& folder) {
+    m_aviFile = TimeStampedAviName(folder, QDateTime::currentDateTime());
+    if (m_aviFileEdit != nullptr) {
+        m_aviFileEdit->setText(m_aviFile);
+    }
+}
+
+void CLumivorDlg::SetAddress(const RobotAddress& address) {
+    m_address = address;
+    for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
+        m_addressEdits[i]->setText(QString::number(m_address[i]));
+    }
+}
+
+void CLumivorDlg::OnBrowse() {
+    QFileDialog chooser(this, "AVI File", m_aviFileEdit->text(), "AVI files (*.avi)");
+    chooser.setObjectName("aviFileDialog");
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setDefaultSuffix("avi");
+    // Start Capture asks before it replaces a file; one question is enough.
+    chooser.setOption(QFileDialog::DontConfirmOverwrite);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString chosen = QDir::toNativeSeparators(chooser.selectedFiles().front());
+    m_aviFileEdit->setText(chosen);
+    WriteProfileString(kSection, kEntryAviFolder, QFileInfo(chosen).absolutePath());
+}
+
+void CLumivorDlg::done(int result) {
+    ReadChoiceControls();
+    SaveChoicesToProfile();
+    QDialog::done(result);
 }
 
 void CLumivorDlg::LoadControls() {
@@ -176,9 +269,8 @@ bool CLumivorDlg::SaveControls() {
         !SaveAddressByte(m_addressEdits[3], m_address[3])) {
         return false;
     }
-    m_keepAspectRatio = m_aspectCheck->isChecked();
-    m_pictureKind = m_kindGroup->checkedId();
-    m_audio = m_audioCheck->isChecked();
+    ReadChoiceControls();
+    SaveChoicesToProfile();
     return true;
 }
 
@@ -231,6 +323,11 @@ void CLumivorDlg::OnPreview() {
         RobotAudio::SendStart(TheCameraLink());
     }
     RunPreviewLoop(setup, window);
+    m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
+    if (m_previewSaidFinishingSound) {
+        // Closing waits for the queued sound, seconds of it against a talkative robot.
+        window.ShowFinishingSound();
+    }
     RobotAudio::Close();
     m_ui.FlushInput();
     m_previewFramesShown = window.FramesShown();
@@ -245,11 +342,16 @@ void CLumivorDlg::RunPreviewLoop(CameraSetup& setup, PreviewWindow& window) {
     }
     do {
         link.FetchFrame();
-        if (ComposeLatestFrame(setup)) {
+        const bool arrived = ComposeLatestFrame(setup);
+        if (arrived) {
             window.ShowDisplay(setup);
         }
         if (RobotAudio::IsOpen()) {
             RobotAudio::Poll(link);
+        }
+        if (!arrived) {
+            // A robot that fails or has nothing yet is asked again a little later, not at once.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
         }
     } while (!m_ui.StopRequested());
 }
@@ -265,8 +367,16 @@ void CLumivorDlg::OnStartCapture() {
     if (!choose) {
         choose = [this] { return CompressorDialog::Ask(this, CompressorChoice{}); };
     }
+    const QFileInfo file(m_aviFile);
+    if (file.absoluteDir().exists()) {
+        WriteProfileString(kSection, kEntryAviFolder, file.absolutePath());
+    }
     RunCapture(TheCameraLink(), TheAviWriter(), setup, address, m_aviFile.toStdString(), choose,
                m_ui);
+    // The next capture must not replace this one unasked.
+    if (QFileInfo::exists(m_aviFile)) {
+        ProposeAviName(file.absolutePath());
+    }
 }
 
 void CLumivorDlg::OnTestLan() {
@@ -276,7 +386,11 @@ void CLumivorDlg::OnTestLan() {
         m_ui.ShowMessage(kMessageInvalidData);
         return;
     }
-    RunLanTest(TheCameraLink(), setup, address, m_ui);
+    const bool ran = RunLanTest(TheCameraLink(), setup, address, m_ui);
+    if (ran && !TheCaptureStats().LastText().empty()) {
+        // The status window is gone; its last figures stay readable here.
+        m_lanStats->setPlainText(QString::fromStdString(TheCaptureStats().LastText()).trimmed());
+    }
 }
 
 void CLumivorDlg::keyPressEvent(QKeyEvent* event) {

@@ -17,10 +17,10 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class PreviewWindow;
 
-inline constexpr char kDefaultAviFile[] = "C:\\LUMIVOR.AVI";
 inline constexpr char kMessageNoAudio[] = "No audio device\nTurn off audio and try again";
 inline constexpr char kMessageRangePrompt[] = "Please enter an integer between 0 and 255.";
 inline constexpr char kAboutItemText[] = "&About Lumivor...";
@@ -42,6 +42,11 @@ public:
     void OnStartCapture();
     void OnTestLan();
     void OnSysCommand(int commandId);
+    // Asks for the AVI file with a save dialog; the box keeps its name on Cancel.
+    void OnBrowse();
+
+    // The address to show, as given on the command line; it replaces the stored one.
+    void SetAddress(const RobotAddress& address);
 
     // Asked by Start Capture for the compressor; the compressor dialog unless replaced.
     void SetCompressorChooser(CompressorChooser chooser) { m_chooser = std::move(chooser); }
@@ -49,14 +54,21 @@ public:
     // For tests: the status window while a command runs, the last preview window's frames.
     [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
     [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
+    [[nodiscard]] bool PreviewSaidFinishingSound() const { return m_previewSaidFinishingSound; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Closing remembers the choices for the next start.
+    void done(int result) override;
 
 private:
     void CreateControls();
     void ConnectControls();
     void LoadAddressFromProfile();
+    void LoadChoicesFromProfile();
+    void SaveChoicesToProfile();
+    void ReadChoiceControls();
+    void ProposeAviName(const QString& folder);
     void LoadControls();
     [[nodiscard]] bool SaveControls();
     [[nodiscard]] bool SaveAddressByte(QLineEdit* edit, std::uint8_t& field);
@@ -65,7 +77,7 @@ private:
 
     // Fields, in the order of the data exchange's table.
     int m_colourMode = kColourNone;
-    QString m_aviFile = kDefaultAviFile;
+    QString m_aviFile;  // a time-stamped name in the videos folder unless chosen
     RobotAddress m_address{10, 0, 1, 100};  // dotted order
     bool m_keepAspectRatio = true;
     int m_pictureKind = 1;  // 0 JPEG, 1 YUV10
@@ -74,6 +86,8 @@ private:
 
     std::array<QLineEdit*, 4> m_addressEdits{};
     QLineEdit* m_aviFileEdit = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QPlainTextEdit* m_lanStats = nullptr;  // the last LAN test's statistics, read-only
     QButtonGroup* m_colourGroup = nullptr;
     QButtonGroup* m_kindGroup = nullptr;
     QCheckBox* m_aspectCheck = nullptr;
@@ -85,4 +99,5 @@ private:
     DialogCommandUi m_ui;
     CompressorChooser m_chooser;
     int m_previewFramesShown = 0;
+    bool m_previewSaidFinishingSound = false;
 };

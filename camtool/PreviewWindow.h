@@ -2,12 +2,16 @@
 // The full-screen preview: a frameless top-most window that shows the display buffer
 // stretched over itself, repainted at once for every new frame.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
 struct CameraSetup;
 
 inline constexpr char kPreviewTitle[] = "Lumivor Preview";
+inline constexpr char kPreviewStopHint[] = "Press Escape or click to stop";
+inline constexpr char kPreviewFinishingSound[] = "Finishing sound...";
+inline constexpr int kPreviewHintMs = 3000;
 
 class PreviewWindow : public QWidget {
 public:
@@ -18,10 +22,18 @@ public:
     [[nodiscard]] const QImage& Picture() const { return m_picture; }
     [[nodiscard]] int FramesShown() const { return m_framesShown; }
 
+    // The text drawn over the picture now: the stop hint for the first seconds, then nothing;
+    // "Finishing sound..." once the preview waits for its queued sound.
+    [[nodiscard]] QString Notice() const;
+    // Says so, and paints it now: the loop that would repaint has ended.
+    void ShowFinishingSound();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_picture;
     int m_framesShown = 0;
+    QElapsedTimer m_shown;
+    bool m_finishingSound = false;
 };

@@ -170,6 +170,18 @@ RiffAviFile::~RiffAviFile() {
     }
 }
 
+void RiffAviFile::SetVideoRate(int stream, std::uint32_t scale, std::uint32_t rate,
+                               std::uint32_t microSecondsPerFrame) {
+    if (stream < 0 || static_cast<std::size_t>(stream) >= m_streams.size() || scale == 0 ||
+        rate == 0) {
+        return;
+    }
+    AviStreamSpec& spec = m_streams[static_cast<std::size_t>(stream)].spec;
+    spec.scale = scale;
+    spec.rate = rate;
+    m_main.microSecondsPerFrame = microSecondsPerFrame;
+}
+
 std::uint32_t RiffAviFile::ChunkCount(int stream) const {
     if (stream < 0 || static_cast<std::size_t>(stream) >= m_streams.size()) {
         return 0;

@@ -71,7 +71,14 @@ public:
     // headers that describe them.
     [[nodiscard]] bool Finish();
 
+    // The frame rate written by the next header rewrite: the stream's strh scale and rate, and
+    // avih's time a frame. Nothing else in the headers changes.
+    void SetVideoRate(int stream, std::uint32_t scale, std::uint32_t rate,
+                      std::uint32_t microSecondsPerFrame);
+
     [[nodiscard]] std::uint32_t ChunkCount(int stream) const;
+    // The file's length up to the end of its last complete chunk.
+    [[nodiscard]] std::uint64_t Bytes() const { return m_end; }
     [[nodiscard]] int RiffCount() const { return m_riffCount; }
 
 private:

@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
     }
     const QApplication app(argc, argv);
     CLumivorApp lumivor;
+    if (options.address) {
+        lumivor.SetStartAddress(*options.address);
+    }
     lumivor.InitInstance();
     return 0;
 }

@@ -12,11 +12,13 @@ constexpr auto s_addonMessages = [] {
     return messages;
 }();
 
-// Prints the message on the standard error stream, as the standard handler does, then
-// returns to the driver. Only libjpeg's C frames and our callbacks, which hold nothing that
+// A broken picture is counted by the caller as a failed fetch; printing the library's text
+// too would write a line on the standard error stream for every frame of a broken stream.
+void KeepMessageQuiet(j_common_ptr /*decompressor*/) {}
+
+// Returns to the driver. Only libjpeg's C frames and our callbacks, which hold nothing that
 // needs destroying, lie between here and the setjmp.
 [[noreturn]] void EscapeFromFatalError(j_common_ptr decompressor) {
-    (*decompressor->err->output_message)(decompressor);
     auto* manager = reinterpret_cast<JpegErrorManager*>(decompressor->err);
     std::longjmp(manager->escape, 1);
 }
@@ -26,6 +28,7 @@ constexpr auto s_addonMessages = [] {
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& manager) {
     jpeg_error_mgr* standard = jpeg_std_error(&manager.pub);
     standard->error_exit = EscapeFromFatalError;
+    standard->output_message = KeepMessageQuiet;
     standard->addon_message_table = s_addonMessages.data();
     standard->first_addon_message = kJpegFirstAddonCode;
     standard->last_addon_message = kJpegLastAddonCode;

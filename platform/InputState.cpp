@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
+
+#include "platform/X11StopKeys.h"
 
 namespace {
 
@@ -23,18 +27,71 @@ bool IsInputEvent(QEvent::Type type) {
     }
 }
 
+bool IsStopInput(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The X server's Display, when the program runs on X11.
+void* X11Display() {
+#if QT_CONFIG(xcb)
+    if (auto* x11 = qGuiApp != nullptr
+                        ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                        : nullptr) {
+        return x11->display();
+    }
+#endif
+    return nullptr;
+}
+
 class StopKeyFilter : public QObject {
 public:
     bool escapeDown = false;
     bool leftDown = false;
     bool rightDown = false;
     bool swallowing = false;
+    // After a loop that a held key or button stopped: its repeats and its release still belong
+    // to the stop, not to the window under it, until it is let go.
+    bool drainingHeld = false;
+
+    [[nodiscard]] bool AnyDown() const { return escapeDown || leftDown || rightDown; }
+
+    // Takes the keyboard and buttons as they really are, where the system can tell: a window
+    // that closed on a press may never see its release.
+    void Resync() {
+        if (const std::optional<StopKeysState> real = QueryX11StopKeys(X11Display())) {
+            escapeDown = real->escape;
+            leftDown = real->leftButton;
+            rightDown = real->rightButton;
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         Record(event);
         if (swallowing && IsInputEvent(event->type())) {
             return true;
+        }
+        if (drainingHeld && IsStopInput(event)) {
+            // A busy program can take a repeat's release for the real one; the server knows.
+            Resync();
+            drainingHeld = AnyDown();
+            return true;
+        }
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            // A dialog that took an Escape press is gone; its release may go nowhere.
+            Resync();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -45,9 +102,14 @@ private:
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 auto* key = static_cast<QKeyEvent*>(event);
-                // Auto-repeat sends release/press pairs while the key stays down.
-                if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
-                    escapeDown = event->type() == QEvent::KeyPress;
+                // Auto-repeat sends release/press pairs (or presses alone) while the key stays
+                // down: a press of any kind means down, only a real release means up.
+                if (key->key() == Qt::Key_Escape) {
+                    if (event->type() == QEvent::KeyPress) {
+                        escapeDown = true;
+                    } else if (!key->isAutoRepeat()) {
+                        escapeDown = false;
+                    }
                 }
                 break;
             }
@@ -81,6 +143,8 @@ void Install() {
 
 void BeginLoop() {
     Install();
+    s_filter->Resync();
+    s_filter->drainingHeld = false;
     s_filter->swallowing = true;
 }
 
@@ -99,6 +163,8 @@ void EndLoop() {
     }
     QApplication::processEvents(QEventLoop::AllEvents);
     s_filter->swallowing = false;
+    s_filter->Resync();
+    s_filter->drainingHeld = s_filter->AnyDown();
 }
 
 }  // namespace InputState

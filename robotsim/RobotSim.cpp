@@ -141,6 +141,24 @@ struct RobotSim::Impl {
     SimWorld world;
     std::mt19937 rng;
     Clock::time_point started = Clock::now();
+    Clock::time_point nextPicture{};
+
+    // A camera makes cameraFps pictures a second; asked for more, it has nothing yet.
+    [[nodiscard]] bool PictureReady() {
+        if (options.cameraFps <= 0) {
+            return true;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < nextPicture) {
+            return false;
+        }
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / options.cameraFps));
+        // On time, the next picture follows one period after this one was due; asked late,
+        // one period after now, so no burst makes up for the gap.
+        nextPicture = now - nextPicture < period ? nextPicture + period : now + period;
+        return true;
+    }
 
     [[nodiscard]] bool Listen();
     void Serve();
@@ -382,11 +400,17 @@ std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState&
         case Command::AudioChunks:
             return Framed(AudioPayload(client));
         case Command::Jpeg:
+            if (!PictureReady()) {
+                return Framed({});
+            }
             ++picturesSent;
             return Framed(world.JpegRecord(Seconds()));
         case Command::ColorMap:
             return Framed(world.ColorMapRecord(Seconds()));
         case Command::Yuv10:
+            if (!PictureReady()) {
+                return Framed({});
+            }
             ++picturesSent;
             return Framed(world.Yuv10Record(Seconds(), options.wrongYuvTag));
         case Command::SemData: {

@@ -46,6 +46,7 @@ struct SimOptions {
     int sequenceGapEvery = 0;  // every N-th event record skips sequenceGapSize numbers
     int sequenceGapSize = 0;
     std::int64_t bytesPerSecond = 0;  // link speed limit for every reply; 0: unlimited
+    int cameraFps = 0;  // new pictures a second, "nothing yet" in between; 0: one every request
     std::map<std::uint8_t, CommandFault> faults;
     std::uint32_t seed = 1;  // the scene and sound are deterministic for one seed
     // Serve this recording's replies instead of the scene's (faults still apply).

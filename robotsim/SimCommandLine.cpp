@@ -28,10 +28,14 @@ constexpr NamedCommand kCommandNames[] = {
     {"audiostart", Command::AudioStart},
 };
 
+// clang-format off
 constexpr std::string_view kValuedOptions[] = {
-    "--address", "--port",  "--signature", "--robot-version", "--stick",  "--language",
-    "--seq-gap", "--speed", "--seed",      "--fault",         "--replay", "--replay-speed",
+    "--address",  "--port",    "--signature", "--robot-version", "--stick",
+    "--language", "--seq-gap", "--speed",     "--seed",          "--fault",
+    "--camera-fps",
+    "--replay",   "--replay-speed",
 };
+// clang-format on
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value,
@@ -197,6 +201,8 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             understood = ParseSequenceGap(value, options);
         } else if (option == "--speed") {
             understood = ParseNumber<std::int64_t>(value, options.bytesPerSecond, 0);
+        } else if (option == "--camera-fps") {
+            understood = ParseNumber(value, options.cameraFps, 0, 1000);
         } else if (option == "--seed") {
             understood = ParseNumber(value, options.seed);
         } else if (option == "--replay") {
@@ -242,6 +248,8 @@ Options:
   --wrong-yuv-tag      send YUV10 records with a wrong tag word
   --seq-gap N:SIZE     every N-th event record skips SIZE sequence numbers
   --speed BYTES        limit replies to this many bytes a second (a slow wireless link)
+  --camera-fps N       a new picture only N times a second, length 0 ("nothing yet") to a
+                       request before it is ready (default 0: a picture for every request)
   --fault CMD:KIND     misbehave for one command (repeatable; faults of one command add up)
         CMD is a command code (decimal or 0x hex) or one of: hello audio jpeg map yuv
         events dict devctrl audiostart. KIND is one of:

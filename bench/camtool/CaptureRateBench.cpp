@@ -1,13 +1,16 @@
 // Frames a second of a capture (YUV10, eight maps, Motion JPEG) against the LAN test with the
 // same settings, both against the simulator over loopback in the same run (after an untimed
 // warm-up, alternating rounds, medians); and of the capture behind the simulator's 5 Mbit/s
-// link-speed limit against the most that limit lets through.
+// link-speed limit against the most that limit lets through. Beside them, how far picture and
+// sound of a 30-second recording with sound drift apart (ffprobe's durations) behind two link
+// speeds and without a limit.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,7 @@
 #include "camtool/CommandUi.h"
 #include "camtool/LanTest.h"
 #include "link/Protocol.h"
+#include "tests/camtool/AviProbe.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -45,6 +49,21 @@ double s_captureCpu = 0;
 double s_lastCpuPerFrame = 0;  // of the last RateOf
 double s_captureLimited = 0;
 
+constexpr double kDriftSeconds = 30;
+struct DriftRun {
+    const char* name;
+    std::int64_t bytesPerSecond;  // 0: no limit
+    double wall = 0;              // seconds from the first pass to the last
+    double video = 0;             // ffprobe's durations, seconds
+    double audio = 0;
+    int frames = 0;
+};
+std::vector<DriftRun> s_drift = {
+    {"behind a 3.2 Mbit/s link", 400'000},
+    {"behind a 10 Mbit/s link", 1'250'000},
+    {"without a limit", 0},
+};
+
 double ThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -54,7 +73,7 @@ double ThreadCpuSeconds() {
 // Stops after a number of pictures; says nothing.
 class QuietUi : public CommandUi {
 public:
-    explicit QuietUi(int frames) : m_frames(frames) {}
+    explicit QuietUi(int frames, double seconds = 0) : m_frames(frames), m_seconds(seconds) {}
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "bench: %s\n", text.c_str());
     }
@@ -73,11 +92,16 @@ public:
         }
         m_last = now;
         m_lastCpu = cpu;
-        return TheCaptureStats().Frames() >= m_frames;
+        const std::chrono::duration<double> took = now - m_first;
+        return TheCaptureStats().Frames() >= m_frames ||
+               (m_seconds > 0 && took.count() >= m_seconds);
     }
     void FlushInput() override {}
     void SaveAddress(const RobotAddress& /*address*/) override {}
 
+    [[nodiscard]] double Seconds() const {
+        return std::chrono::duration<double>(m_last - m_first).count();
+    }
     // Pictures a second from the first pass to the last.
     [[nodiscard]] double Rate() const {
         const std::chrono::duration<double> took = m_last - m_first;
@@ -91,6 +115,7 @@ public:
 
 private:
     int m_frames;
+    double m_seconds;
     bool m_started = false;
     std::chrono::steady_clock::time_point m_first{};
     std::chrono::steady_clock::time_point m_last{};
@@ -184,8 +209,44 @@ void BM_CaptureAt5Mbit(benchmark::State& state) {
     std::filesystem::remove_all(dir, ignored);
 }
 
+// YUV10 with sound, Motion JPEG, for kDriftSeconds each.
+void BM_AvDrift(benchmark::State& state) {
+    const std::string dir = MakeTempDir();
+    if (dir.empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    const std::string path = dir + "/drift.avi";
+    for (auto _ : state) {
+        for (DriftRun& run : s_drift) {
+            SimOptions options;
+            options.bytesPerSecond = run.bytesPerSecond;
+            RunningSim sim = StartSimOnUniqueAddress(options);
+            if (!sim.Started()) {
+                state.SkipWithError("no simulator");
+                return;
+            }
+            CameraSetup setup = MakeCameraSetup(kColourNone, false, true);
+            QuietUi ui(1 << 30, kDriftSeconds);
+            RunCapture(
+                TheCameraLink(), TheAviWriter(), setup, sim.address, path,
+                [] {
+                    return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
+                },
+                ui);
+            run.wall = ui.Seconds();
+            run.frames = TheAviWriter().VideoCount();
+            run.video = StreamDuration(path, "v:0");
+            run.audio = StreamDuration(path, "a:0");
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AvDrift)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LanTestAgainstCapture)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureAt5Mbit)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -216,6 +277,15 @@ int main(int argc, char** argv) {
             "capture at 5 Mbit/s %.2f frames a second against the limit's %.2f: ratio %.3f "
             "(goal 0.95)\n",
             s_captureLimited, limitMax, s_captureLimited / limitMax);
+    }
+    for (const DriftRun& run : s_drift) {
+        if (run.wall > 0 && run.video > 0 && run.audio > 0) {
+            std::printf(
+                "A/V drift %s: video %.3f s (%d frames), sound %.3f s over %.1f s: %.2f%% of the "
+                "time (goal 2%%)\n",
+                run.name, run.video, run.frames, run.audio, run.wall,
+                100.0 * std::abs(run.video - run.audio) / run.wall);
+        }
     }
     return 0;
 }

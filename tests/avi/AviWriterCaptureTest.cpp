@@ -1,5 +1,5 @@
 // Guards what a finished recording holds, as ffprobe/ffmpeg and our own layout reader see it:
-// codec, size, nominal rate, frame and sound counts, pictures and sound unchanged.
+// codec, size, the measured rate, frame and sound counts, pictures and sound unchanged.
 
 #include <gtest/gtest.h>
 
@@ -86,10 +86,15 @@ TEST_P(AviWriterCapture, FfprobeSeesTheStreamsAsRecorded) {
     EXPECT_EQ(video.at("width"), std::to_string(c.width));
     EXPECT_EQ(video.at("height"), std::to_string(c.height));
     EXPECT_EQ(video.at("nb_frames"), std::to_string(c.frames));
-    int num = 0;
-    int den = 0;
-    ASSERT_EQ(std::sscanf(video.at("r_frame_rate").c_str(), "%d/%d", &num, &den), 2);
-    EXPECT_EQ(num * 100, c.rate * den) << video.at("r_frame_rate");
+    // The rate a player uses is the one the headers give (measured: these frames come quickly).
+    std::string error;
+    const AviLayout layout = ReadAviLayout(m_path, &error);
+    ASSERT_EQ(error, "");
+    long long num = 0;
+    long long den = 0;
+    ASSERT_EQ(std::sscanf(video.at("r_frame_rate").c_str(), "%lld/%lld", &num, &den), 2);
+    EXPECT_EQ(num * layout.streams[0].scale, layout.streams[0].rate * den)
+        << video.at("r_frame_rate");
     if (c.audio) {
         const auto& audio = streams[1];
         EXPECT_EQ(audio.at("codec_name"), "pcm_s16le");
@@ -137,7 +142,10 @@ TEST_P(AviWriterCapture, HeadersCarryTheRecordingFacts) {
     ASSERT_EQ(error, "");
 
     const auto frameBytes = static_cast<std::uint32_t>(c.width * c.height * 3);
-    EXPECT_EQ(layout.microSecondsPerFrame, static_cast<std::uint32_t>(100'000'000 / c.rate));
+    // The measured rate, the same in avih and strh.
+    const double microSeconds = layout.microSecondsPerFrame;
+    const double rate = layout.streams[0].rate;
+    EXPECT_NEAR(microSeconds * rate / 1000.0, 1e6, 1e6 * (0.5 / microSeconds + 0.5 / rate) + 1);
     EXPECT_EQ(layout.width, static_cast<std::uint32_t>(c.width));
     EXPECT_EQ(layout.height, static_cast<std::uint32_t>(c.height));
     EXPECT_EQ(layout.suggestedBuffer, frameBytes);
@@ -147,8 +155,7 @@ TEST_P(AviWriterCapture, HeadersCarryTheRecordingFacts) {
     const bool mjpeg = c.kind == Kind::MotionJpeg;
     EXPECT_EQ(video.type, Fcc("vids"));
     EXPECT_EQ(video.handler, mjpeg ? Fcc("MJPG") : 0U);
-    EXPECT_EQ(video.scale, 100U);
-    EXPECT_EQ(video.rate, static_cast<std::uint32_t>(c.rate));
+    EXPECT_EQ(video.scale, 1000U);
     EXPECT_EQ(video.suggestedBuffer, frameBytes);
     EXPECT_EQ(video.frame[0], 0);
     EXPECT_EQ(video.frame[1], 0);

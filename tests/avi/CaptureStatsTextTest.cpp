@@ -109,4 +109,24 @@ INSTANTIATE_TEST_SUITE_P(CaptureStatsText, CaptureStatsTextCases, testing::Value
                              return std::string(param.param.name);
                          });
 
+TEST(RecordingLine, GivesElapsedTimeAndTheFilesSize) {
+    struct Case {
+        std::int64_t elapsedTicks;
+        std::int64_t ticksPerSecond;
+        std::uint64_t fileBytes;
+        const char* expected;
+    };
+    for (const Case c : {
+             Case{0, 1000, 0, "\n0:00 elapsed, 0.0 MB\n"},
+             Case{59'999, 1000, 1'049'999, "\n0:59 elapsed, 1.0 MB\n"},
+             Case{754'000, 1000, 123'456'789, "\n12:34 elapsed, 123.5 MB\n"},
+             Case{3'600'000, 1000, 5'000'000'000, "\n1:00:00 elapsed, 5000.0 MB\n"},
+             Case{-5, 1000, 0, "\n0:00 elapsed, 0.0 MB\n"},
+             Case{5000, 0, 0, "\n0:00 elapsed, 0.0 MB\n"},
+         }) {
+        EXPECT_EQ(RecordingLine(c.elapsedTicks, c.ticksPerSecond, c.fileBytes), c.expected)
+            << c.elapsedTicks;
+    }
+}
+
 }  // namespace

@@ -145,6 +145,9 @@ TEST_F(RiffAviFileTest, WriterThatDiesLeavesEveryRefreshedChunkPlayable) {
         const std::vector<std::uint8_t> pcm = TestSound(1);
         bool ok = file != nullptr;
         for (int frame = 0; ok && frame < kFrames; ++frame) {
+            if (frame == kFrames / 2) {
+                file->SetVideoRate(0, 1000, 25000, 40000);  // the rate measured so far
+            }
             ok = file->WriteChunk(0, picture.data(), picture.size()) &&
                  file->WriteChunk(1, pcm.data(), pcm.size());
         }
@@ -156,6 +159,15 @@ TEST_F(RiffAviFileTest, WriterThatDiesLeavesEveryRefreshedChunkPlayable) {
 
     EXPECT_EQ(ReadAvihTotalFrames(m_path), kFrames);
     EXPECT_EQ(CheckAviLayout(m_path, false), "");
+    // The last rewrite's rate, in both places a player may read it.
+    std::string error;
+    const AviLayout layout = ReadAviLayout(m_path, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(layout.microSecondsPerFrame, 40000U);
+    EXPECT_EQ(layout.streams[0].scale, 1000U);
+    EXPECT_EQ(layout.streams[0].rate, 25000U);
+    EXPECT_EQ(layout.streams[1].scale, 4U);
+    EXPECT_EQ(ProbeStreams(m_path)[0].at("r_frame_rate"), "25/1");
     EXPECT_EQ(CountPackets(m_path), (std::vector<long>{kFrames, kFrames}));
     EXPECT_EQ(DecodeErrors(m_path), "");
 }

@@ -23,7 +23,7 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, const st
     const std::string text = RunCommand(
         "ffprobe -v error -count_packets -select_streams " + stream +
         " -show_entries stream=codec_name,width,height,r_frame_rate,nb_frames,sample_rate,"
-        "channels,sample_fmt,nb_read_packets -of default=nw=1 '" +
+        "channels,sample_fmt,nb_read_packets,duration -of default=nw=1 '" +
         path + "'");
     std::map<std::string, std::string> fields;
     std::istringstream lines(text);
@@ -54,6 +54,22 @@ long long PacketBytes(const std::string& path, const std::string& stream) {
         }
     }
     return total;
+}
+
+double StreamDuration(const std::string& path, const std::string& stream) {
+    auto fields = ProbeStream(path, stream);
+    double seconds = -1;
+    if (std::sscanf(fields["duration"].c_str(), "%lf", &seconds) == 1) {
+        return seconds;
+    }
+    // PCM in AVI: ffprobe gives the length in samples instead.
+    double samples = 0;
+    double rate = 0;
+    if (std::sscanf(fields["nb_frames"].c_str(), "%lf", &samples) == 1 &&
+        std::sscanf(fields["sample_rate"].c_str(), "%lf", &rate) == 1 && rate > 0) {
+        return samples / rate;
+    }
+    return -1;
 }
 
 int StreamCount(const std::string& path) {

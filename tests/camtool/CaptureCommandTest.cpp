@@ -2,12 +2,16 @@
 // blocks, and every way it can end early.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "camtool/AviWriter.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
+#include "camtool/LanTest.h"
 #include "camtool/LatestFrame.h"
 #include "link/Protocol.h"
 #include "tests/camtool/AviProbe.h"
@@ -62,19 +66,30 @@ struct CaptureCase {
     const char* codec;
     int width;
     int height;
-    double rate;
 };
+
+// Stops once the capture holds what the checks need: a few frames and, with sound, some sound.
+// A fast machine can take its frames before the simulator's first chunk is due, so the sound
+// is waited for (with a bound that only a broken capture reaches) rather than guessed at.
+std::function<bool()> StopOnceRecorded(bool audio) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    return [audio, bound] {
+        const bool recorded =
+            TheAviWriter().VideoCount() >= 4 && (!audio || TheAviWriter().AudioCount() > 0);
+        return recorded || std::chrono::steady_clock::now() > bound;
+    };
+}
 
 TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
     const CaptureCase cases[] = {
         {"JPEG alone, full frames", 0, true, false, CompressorChoice::Kind::FullFrames, "rawvideo",
-         176, 144, 4.80},
+         176, 144},
         {"YUV10 with 8 maps and sound, Motion JPEG", 1, false, true,
-         CompressorChoice::Kind::MotionJpeg, "mjpeg", 268, 294, 6.10},
+         CompressorChoice::Kind::MotionJpeg, "mjpeg", 268, 294},
         {"YUV10 with the merged map, full frames", 2, false, false,
-         CompressorChoice::Kind::FullFrames, "rawvideo", 268, 144, 8.50},
+         CompressorChoice::Kind::FullFrames, "rawvideo", 268, 144},
         {"JPEG with sound, Motion JPEG", 0, true, true, CompressorChoice::Kind::MotionJpeg, "mjpeg",
-         176, 144, 4.70},
+         176, 144},
     };
     // About a robot's link speed, so that sound piles up between pictures.
     SimOptions slow;
@@ -84,23 +99,24 @@ TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
         SCOPED_TRACE(c.name);
         CameraSetup setup = MakeCameraSetup(c.colourMode, c.jpeg, c.audio);
         RecordingUi ui;
-        ui.stopAfterFrames = 4;
+        ui.stopWhen = StopOnceRecorded(c.audio);
         Capture(setup, Choose(c.kind, 60), ui);
         EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
         EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file", "Connecting",
                                                          "Capturing", "Closing"}));
         EXPECT_FALSE(ui.statusOpen);
         EXPECT_FALSE(TheCameraLink().IsOpen());
-        EXPECT_EQ(TheAviWriter().VideoCount(), 4);
+        const int frames = TheAviWriter().VideoCount();
+        EXPECT_GE(frames, 4);
+        EXPECT_EQ(TheCaptureStats().Frames(), frames) << "the status counts what the file holds";
 
         EXPECT_EQ(StreamCount(m_path), c.audio ? 2 : 1);
         auto video = ProbeStream(m_path, "v:0");
         EXPECT_EQ(video["codec_name"], c.codec);
         EXPECT_EQ(video["width"], std::to_string(c.width));
         EXPECT_EQ(video["height"], std::to_string(c.height));
-        EXPECT_NEAR(RateOf(video["r_frame_rate"]), c.rate, 1e-9) << video["r_frame_rate"];
-        EXPECT_EQ(video["nb_frames"], "4");
-        EXPECT_EQ(video["nb_read_packets"], "4");
+        EXPECT_EQ(video["nb_frames"], std::to_string(frames));
+        EXPECT_EQ(video["nb_read_packets"], std::to_string(frames));
         if (c.audio) {
             auto audio = ProbeStream(m_path, "a:0");
             EXPECT_EQ(audio["codec_name"], "pcm_s16le");
@@ -218,6 +234,64 @@ TEST_F(CaptureTest, AFailedFetchWritesNoFrameAndOnlyCountsAnError) {
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "2");
     ASSERT_FALSE(ui.stats.empty());
     EXPECT_EQ(ui.stats.back().rfind("captured 2 frames\n(1 errors)\n", 0), 0u) << ui.stats.back();
+}
+
+// A robot whose pictures fail must not be asked thousands of times a second.
+TEST_F(CaptureTest, APassWithoutAPictureWaitsBeforeTheNext) {
+    SimOptions broken;
+    CommandFault refused;
+    refused.length = 3;  // outside the picture's window: refused at once
+    broken.faults[Command::Yuv10] = refused;
+    StartSim(broken);
+    CameraSetup setup = MakeCameraSetup(0, false, false);
+    RecordingUi ui;
+    constexpr int kPasses = 20;
+    ui.stopAfterPasses = kPasses;
+    const auto start = std::chrono::steady_clock::now();
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(LinkErrorCount(), kPasses);
+    EXPECT_GE(took.count(), kPasses * kIdlePassPauseMs / 1000.0);
+    ASSERT_FALSE(ui.stats.empty());
+    EXPECT_EQ(ui.stats.back().rfind("captured 0 frames\n(20 errors)\n", 0), 0u) << ui.stats.back();
+}
+
+// Picture and sound of a recording keep time in a player whatever rate the link gives: the
+// video stream's rate is the one measured, not the fixed 6.10 of YUV10 with sound.
+TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
+    struct Case {
+        const char* name;
+        std::int64_t bytesPerSecond;  // 0: as fast as loopback goes
+        int cameraFps;
+    };
+    for (const Case c : {Case{"a robot's wireless link", 1'250'000, 0},
+                         Case{"a camera of 25 pictures a second", 0, 25}, Case{"no limit", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        SimOptions options;
+        options.bytesPerSecond = c.bytesPerSecond;
+        options.cameraFps = c.cameraFps;
+        StartSim(options);
+        CameraSetup setup = MakeCameraSetup(0, false, true);
+        RecordingUi ui;
+        // Long enough that the first sound fetch, which brings what piled up since the
+        // connection, weighs little; the checks hold at any length.
+        const auto start = std::chrono::steady_clock::now();
+        ui.stopWhen = [start] {
+            return std::chrono::steady_clock::now() - start > std::chrono::seconds(5);
+        };
+        Capture(setup, Choose(CompressorChoice::Kind::MotionJpeg, 50), ui);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(ui.messages.empty()) << ui.messages.front();
+        const double video = StreamDuration(m_path, "v:0");
+        const double audio = StreamDuration(m_path, "a:0");
+        ASSERT_GT(video, 0);
+        ASSERT_GT(audio, 0);
+        EXPECT_LE(std::abs(video - audio), 0.02 * wall.count())
+            << "video " << video << " s, sound " << audio << " s, wall " << wall.count() << " s";
+        EXPECT_EQ(DecodeErrors(m_path), "");
+        TheCameraLink().Close();
+        fs::remove(m_path);
+    }
 }
 
 }  // namespace

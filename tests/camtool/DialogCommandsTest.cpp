@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -106,6 +107,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
         QRect seen;
         Qt::WindowFlags flags;
         QImage picture;
+        QString notice;
         const QObject scope;  // the timer dies with this pass of the table if it never fired
         QTimer::singleShot(400, &scope, [&] {
             auto* window = dynamic_cast<PreviewWindow*>(FindTopLevel(kPreviewTitle));
@@ -113,6 +115,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
                 seen = window->geometry();
                 flags = window->windowFlags();
                 picture = window->Picture();
+                notice = window->Notice();
             }
             HoldStopKey();
         });
@@ -131,6 +134,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
         EXPECT_EQ(seen, QRect(expected.x, expected.y, expected.width, expected.height));
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
         EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(notice, kPreviewStopHint) << "how to stop, in the first seconds";
         ASSERT_EQ(picture.size(), QSize(setup.displayWidth, setup.displayHeight));
         if (setup.colourMode == kColourSide) {
             // The merged map's grey shows beside the picture, right way up.
@@ -142,12 +146,29 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
 
 TEST_F(PreviewTest, PlaysTheRobotsSoundWhileAudioIsChecked) {
     StartSim();
+    // Sound enough for a second: more than plays before the stop, so the window says it waits.
+    for (int i = 0; i < 3; ++i) {
+        m_sim->QueuePayload(Command::AudioChunks, std::vector<std::uint8_t>(20560, 0));
+    }
     Control<QCheckBox>("1001")->setChecked(true);
     HoldStopKeyAfter(300);
     Control<QPushButton>("1028")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_TRUE(SimSaw(Command::AudioStart));
     EXPECT_TRUE(SimSaw(Command::AudioChunks));
+    EXPECT_TRUE(Dialog().PreviewSaidFinishingSound());
+}
+
+TEST(PreviewWindowNotice, TheStopHintGoesAfterThreeSecondsThenFinishingSoundShows) {
+    PreviewWindow window(nullptr);
+    window.show();
+    EXPECT_EQ(window.Notice(), kPreviewStopHint);
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Notice().isEmpty(); }, 20000));
+    EXPECT_GE(shown.elapsed(), kPreviewHintMs - 100);
+    window.ShowFinishingSound();
+    EXPECT_EQ(window.Notice(), kPreviewFinishingSound);
 }
 
 TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
@@ -174,6 +195,11 @@ TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
     EXPECT_NE(text.find("\nPeak: "), std::string::npos) << text;
     EXPECT_NE(text.find(" frames per sec\n"), std::string::npos) << text;
     EXPECT_FALSE(SimSaw(Command::AudioChunks)) << "the test fetches no sound";
+    // The figures stay readable in the dialog once the status window has gone.
+    auto* last = Control<QPlainTextEdit>("lanStats");
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->isReadOnly());
+    EXPECT_EQ(last->toPlainText().toStdString() + "\n", text);
 }
 
 TEST_F(LumivorDialogTest, TestLanWithoutARobotSaysFailedToConnect) {
@@ -215,10 +241,14 @@ TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
     EXPECT_EQ(video["codec_name"], "mjpeg");
     EXPECT_EQ(video["width"], "268");
     EXPECT_EQ(video["height"], "294");
-    EXPECT_NEAR(RateOf(video["r_frame_rate"]), 6.10, 1e-9);
     EXPECT_EQ(video["nb_read_packets"], std::to_string(frames));
     EXPECT_EQ(StreamCount(m_path), 2) << "audio is checked by default";
     EXPECT_EQ(DecodeErrors(m_path), "");
+    // The next capture gets a new name beside this one instead of replacing it.
+    const QString next = Edit("1018")->text();
+    EXPECT_NE(next.toStdString(), m_path);
+    EXPECT_TRUE(next.startsWith(QString::fromStdString(m_dir) + "/Lumivor-")) << next.toStdString();
+    EXPECT_EQ(ReadProfileString("Settings", "AviFolder").toStdString(), m_dir);
 }
 
 TEST_F(CaptureDialogTest, CancellingTheCompressorDialogCannotCreateTheFile) {

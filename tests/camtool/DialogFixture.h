@@ -30,11 +30,19 @@ protected:
         RobotAudio::SetQueueLimited(false);
         m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
+        // Each test starts from no remembered choices, with a home (and videos folder) of its own.
+        for (const char* entry :
+             {"PictureKind", "ColorMode", "AspectRatio", "Audio", "AviFolder"}) {
+            WriteProfileString("Settings", entry, "");
+        }
+        m_home = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(m_dir));
     }
     void TearDown() override {
         ReleaseStopKey();
         m_dialog.reset();
         TheCameraLink().Close();
+        qputenv("HOME", m_home);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
@@ -82,5 +90,6 @@ protected:
     MessageRecorder m_messages;
     RunningSim m_sim;
     std::string m_dir;
+    QByteArray m_home;
     StopKey m_stopKey;
 };

@@ -18,6 +18,12 @@ TEST(HeadlessOptions, NoArgumentsMeanTheDialog) {
     EXPECT_EQ(Parsed({"--version"}).mode, HeadlessOptions::Mode::Version);
 }
 
+TEST(HeadlessOptions, AnAddressAloneOpensTheDialogWithIt) {
+    const HeadlessOptions o = Parsed({"--address", "192.168.7.21"});
+    EXPECT_EQ(o.mode, HeadlessOptions::Mode::Dialog);
+    EXPECT_EQ(o.address, (RobotAddress{192, 168, 7, 21}));
+}
+
 TEST(HeadlessOptions, ACaptureTakesEveryOption) {
     const HeadlessOptions o = Parsed({"--capture", "out.avi", "--address", "127.0.0.9", "--jpeg",
                                       "--color", "border", "--no-audio", "--compressor", "mjpeg",
@@ -52,6 +58,8 @@ TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
         {"--capture"},
         {"--test-lan", "--capture", "x.avi"},
         {"--jpeg"},  // an option without a command
+        {"--address", "10.0.1.2", "--no-audio"},
+        {"--address", "10.0.1.256"},
         {"--test-lan", "--address", "192.168.0.300"},
         {"--test-lan", "--address", "192.168.0"},
         {"--test-lan", "--address", "1.2.3.4.5"},
@@ -63,6 +71,8 @@ TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
         {"--test-lan", "--frames", "0"},
         {"--test-lan", "--frames", "ten"},
         {"--test-lan", "--seconds", "-1"},
+        {"--test-lan", "--seconds", "0"},
+        {"--test-lan", "--seconds", "10000001"},
         {"--test-lan", "--seconds"},
         {"--test-lan", "--whatever"},
     };
@@ -85,6 +95,9 @@ TEST(HeadlessOptions, UsageDocumentsEveryOption) {
                                "--seconds", "--frames", "--overwrite", "--help", "--version"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+    // The limits that a value beyond them is refused with.
+    EXPECT_NE(usage.find("above 0 and up to\n                       10000000"), std::string::npos)
+        << usage;
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ TEST_F(HeadlessProgram, CaptureWritesTheFramesItCountsWithTheChosenCompressor) {
     EXPECT_EQ(video["codec_name"], "mjpeg");
     EXPECT_EQ(video["width"], "268");
     EXPECT_EQ(video["height"], "144");
-    EXPECT_NEAR(RateOf(video["r_frame_rate"]), 4.80, 1e-9);
     EXPECT_EQ(video["nb_read_packets"], "5");
     EXPECT_EQ(StreamCount(path), 1);
     EXPECT_EQ(DecodeErrors(path), "");
@@ -135,11 +134,11 @@ TEST_F(HeadlessProgram, AFullDiskEndsTheCaptureWithItsMessageAndAPlayableFile) {
     ASSERT_EQ(std::sscanf(run.out.c_str(), "captured %d frames", &counted), 1) << run.out;
     EXPECT_GT(counted, 1);
     EXPECT_LT(counted, 1000);
-    // The frame whose write failed was counted but is not in the file; nor are the one or two
-    // after it that were counted before the writer's worker thread had reported the failure.
-    const std::string packets = ProbeStream(path, "v:0")["nb_read_packets"];
-    EXPECT_TRUE(packets == std::to_string(counted - 2) || packets == std::to_string(counted - 3))
-        << packets << " frames in the file, " << counted << " counted";
+    // The count is of the frames that reached the file: not the one whose write failed, nor
+    // those handed over before the writer's worker thread had reported the failure.
+    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], std::to_string(counted));
+    EXPECT_NE(run.out.find(" elapsed, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" MB\n"), std::string::npos) << run.out;
     EXPECT_EQ(DecodeErrors(path), "");
 }
 

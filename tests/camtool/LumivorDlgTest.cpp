@@ -1,14 +1,22 @@
 // Guards Lumivor's dialog: defaults and the stored address, the data exchange with its range
-// prompt, the version rule and its messages, and the About item.
+// prompt, the version rule and its messages, the About item, the AVI file's proposed name and
+// Browse, and the choices remembered from one start to the next.
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "KorvaBuildInfo.h"
+#include "camtool/AviFileName.h"
 #include "tests/camtool/DialogFixture.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +47,14 @@ TEST_F(LumivorDialogTest, StartsWithTheDefaultChoices) {
     EXPECT_TRUE(Control<QRadioButton>("1024")->isChecked()) << "YUV10";
     EXPECT_TRUE(Control<QCheckBox>("1000")->isChecked()) << "aspect ratio";
     EXPECT_TRUE(Control<QCheckBox>("1001")->isChecked()) << "audio";
-    EXPECT_EQ(Edit("1018")->text(), "C:\\LUMIVOR.AVI");
+    // A time-stamped name in the videos folder, which is made when missing.
+    const QString videos = QString::fromStdString(m_dir) + "/Videos";
+    EXPECT_TRUE(QDir(videos).exists());
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(videos) +
+                                   "/Lumivor-20\\d{6}-\\d{6}\\.avi$")
+                    .match(Edit("1018")->text())
+                    .hasMatch())
+        << Edit("1018")->text().toStdString();
     EXPECT_TRUE(Control<QPushButton>("1028")->isDefault()) << "Enter starts the preview";
     EXPECT_FALSE(Dialog().windowIcon().isNull());
     // Controls stand left to right in the address's order.
@@ -169,6 +184,80 @@ TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
             EXPECT_EQ(text, QStringLiteral("Lumivor Version ") + korva::kVersion);
         }
     }
+}
+
+TEST_F(LumivorDialogTest, TheChoicesAreRememberedForTheNextStart) {
+    Control<QRadioButton>("1023")->setChecked(true);  // JPEG
+    Control<QRadioButton>("1022")->setChecked(true);  // 8 separate
+    Control<QCheckBox>("1000")->setChecked(false);
+    Control<QCheckBox>("1001")->setChecked(false);
+    Dialog().reject();  // Escape or the close box
+    m_dialog.reset();
+    EXPECT_TRUE(Control<QRadioButton>("1023")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("1022")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("1000")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("1001")->isChecked());
+
+    // A hand-edited profile value out of range is ignored, not obeyed.
+    WriteProfileString("Settings", "ColorMode", "7");
+    WriteProfileString("Settings", "PictureKind", "x");
+    m_dialog.reset();
+    EXPECT_TRUE(Control<QRadioButton>("1021")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("1024")->isChecked());
+}
+
+TEST_F(LumivorDialogTest, AnAddressGivenAtStartReplacesTheStoredOne) {
+    WriteProfileString("Settings", "IPADDR", "10.0.1.9");
+    Dialog().SetAddress({192, 168, 4, 20});
+    const char* ids[] = {"1014", "1015", "1016", "1017"};
+    const char* shown[] = {"192", "168", "4", "20"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Edit(ids[i])->text(), shown[i]);
+    }
+}
+
+TEST_F(LumivorDialogTest, BrowseChoosesTheFileAndItsFolderIsRemembered) {
+    const QString folder = QString::fromStdString(m_dir) + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto* browse = Control<QPushButton>("browse");
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(browse->text(), "Browse...");
+    // Answers the save dialog once it is up: a name without extension gets ".avi".
+    QTimer::singleShot(0, &Dialog(), [folder] {
+        auto* chooser = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(chooser);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(dialog->nameFilters().join(";").contains("*.avi"));
+        dialog->selectFile(folder + "/garden");
+        static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+    });
+    browse->click();
+    EXPECT_EQ(Edit("1018")->text(), folder + "/garden.avi");
+
+    // Cancel keeps the name.
+    QTimer::singleShot(0, &Dialog(), [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    browse->click();
+    EXPECT_EQ(Edit("1018")->text(), folder + "/garden.avi");
+
+    m_dialog.reset();
+    EXPECT_TRUE(Edit("1018")->text().startsWith(folder + "/Lumivor-"))
+        << Edit("1018")->text().toStdString();
+}
+
+TEST(AviFileName, AnExistingNameGetsANumber) {
+    const QString folder = QDir::tempPath() + "/lumivor-name-" + QString::number(::getpid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString first = TimeStampedAviName(folder, when);
+    EXPECT_EQ(first, folder + "/Lumivor-20260304-050607.avi");
+    QFile(first).open(QIODevice::WriteOnly);
+    EXPECT_EQ(TimeStampedAviName(folder, when), folder + "/Lumivor-20260304-050607-2.avi");
+    QDir(folder).removeRecursively();
 }
 
 }  // namespace

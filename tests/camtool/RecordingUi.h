@@ -2,6 +2,7 @@
 // A CommandUi for tests: records every message, status and statistics text, answers the
 // replace question as told and asks the loop to stop after a number of pictures or passes.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ public:
     bool answerYes = true;
     int stopAfterFrames = 1 << 30;
     int stopAfterPasses = 1 << 30;
+    std::function<bool()> stopWhen;  // asked once a pass as well, when set
     int stopChecks = 0;
     bool statusOpen = false;
     int flushes = 0;
@@ -35,7 +37,8 @@ public:
     void CloseStatus() override { statusOpen = false; }
     bool StopRequested() override {
         // The first check comes before the first pass.
-        return stopChecks++ >= stopAfterPasses || TheCaptureStats().Frames() >= stopAfterFrames;
+        return stopChecks++ >= stopAfterPasses || TheCaptureStats().Frames() >= stopAfterFrames ||
+               (stopWhen && stopWhen());
     }
     void FlushInput() override { ++flushes; }
     void SaveAddress(const RobotAddress& address) override { savedAddresses.push_back(address); }

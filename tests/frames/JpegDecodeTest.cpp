@@ -203,7 +203,10 @@ class JpegBrokenRecord : public testing::TestWithParam<BrokenCase> {};
 TEST_P(JpegBrokenRecord, FailsAndLeavesTheFrameAlone) {
     const BrokenCase& c = GetParam();
     auto frame = UntouchedFrame();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Decode(c.record, *frame));
+    // Counted by the caller; a line a frame would flood the terminal of a broken stream.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(IsUntouched(*frame));
 }
 
@@ -232,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Records, JpegBrokenRecord, testing::ValuesIn(BrokenReco
                              return param.param.name;
                          });
 
-TEST(JpegDecode, CmykPictureFailsWithTheBitmapColourSpaceMessage) {
+TEST(JpegDecode, CmykPictureFailsWithoutPrintingTheLibrarysMessage) {
     const auto jpeg = EncodeJpeg(Noise(kFrameWidth, kFrameHeight, 4));
     auto frame = UntouchedFrame();
     testing::internal::CaptureStderr();
@@ -240,7 +243,7 @@ TEST(JpegDecode, CmykPictureFailsWithTheBitmapColourSpaceMessage) {
     const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(decoded);
     EXPECT_TRUE(IsUntouched(*frame));
-    EXPECT_NE(messages.find("BMP output must be grayscale or RGB"), std::string::npos) << messages;
+    EXPECT_EQ(messages, "");
 }
 
 // A warning (here: stray bytes before a marker) still decodes the whole picture, but the
@@ -253,7 +256,7 @@ TEST(JpegDecode, WarningWritesThePictureButReportsFailure) {
     auto frame = UntouchedFrame();
     testing::internal::CaptureStderr();
     const bool decoded = Decode(stray, *frame);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(decoded);
     ExpectFrameHolds(*frame, DecodePlain(good));
 }
