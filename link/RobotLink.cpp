@@ -2,9 +2,11 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -113,8 +115,20 @@ void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
     }
-    std::uint8_t scrap[4096];
-    while (::recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    // Only what waits now (at most the socket's receive buffer): a robot that keeps sending
+    // must not keep the caller here. What it sends meanwhile spoils this exchange, no more.
+    int waiting = 0;
+    if (::ioctl(m_socket, FIONREAD, &waiting) != 0 || waiting <= 0) {
+        return;
+    }
+    auto left = static_cast<std::size_t>(waiting);
+    std::uint8_t scrap[16384];
+    while (left > 0) {
+        const ssize_t n = ::recv(m_socket, scrap, std::min(left, sizeof scrap), MSG_DONTWAIT);
+        if (n <= 0) {
+            return;
+        }
+        left -= static_cast<std::size_t>(n);
     }
 }
 

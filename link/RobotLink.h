@@ -33,8 +33,8 @@ public:
     // target), closing any open one first; the link closes it in turn.
     void AdoptSocketForTesting(int fd);
 
-    // Throws away whatever bytes are waiting, so a refused or late reply never leaks into
-    // the next exchange.
+    // Throws away the bytes waiting when it starts, so a refused or late reply never leaks
+    // into the next exchange; bytes arriving meanwhile are left, so it always ends.
     void Drain();
     [[nodiscard]] bool Send(const void* bytes, int length);
     // All of length bytes, or false once the whole-second clock has moved on by more than 1

@@ -15,6 +15,7 @@ add_library(korva_monitor_gui STATIC
     KorvaViewForm.cpp
     KorvalisApp.cpp
     LegendLabel.cpp
+    LineList.cpp
     MainFrame.cpp
     PhotoPanel.cpp
     RadarPanel.cpp

@@ -29,8 +29,8 @@ constexpr NamedCommand kCommandNames[] = {
 };
 
 constexpr std::string_view kValuedOptions[] = {
-    "--address",  "--port",    "--signature", "--version", "--stick",
-    "--language", "--seq-gap", "--speed",     "--seed",    "--fault",
+    "--address", "--port",  "--signature", "--version", "--stick",           "--language",
+    "--seq-gap", "--speed", "--seed",      "--fault",   "--events-per-tick", "--sound-chunks",
 };
 
 template <typename Number>
@@ -146,6 +146,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             options.wrongYuvTag = true;
             continue;
         }
+        if (option == "--flood") {
+            options.flood = true;
+            continue;
+        }
         if (option == "--verbose") {
             options.quiet = false;
             continue;
@@ -177,6 +181,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             understood = ParseSequenceGap(value, options);
         } else if (option == "--speed") {
             understood = ParseNumber<std::int64_t>(value, options.bytesPerSecond, 0);
+        } else if (option == "--events-per-tick") {
+            understood = ParseNumber(value, options.eventsPerReply, 1, kSemDataMaxRecords);
+        } else if (option == "--sound-chunks") {
+            understood = ParseNumber(value, options.soundChunksPerReply, 1, kAudioMaxChunks);
         } else if (option == "--seed") {
             understood = ParseNumber(value, options.seed);
         } else if (option == "--fault") {
@@ -217,6 +225,9 @@ Options:
   --wrong-yuv-tag      send YUV10 records with a wrong tag word
   --seq-gap N:SIZE     every N-th event record skips SIZE sequence numbers
   --speed BYTES        limit replies to this many bytes a second (a slow wireless link)
+  --events-per-tick N  a busy robot: every event reply carries N records (1 to 100)
+  --sound-chunks N     every sound reply carries N chunks (1 to 10), more than real time
+  --flood              after both hellos of a connection, stream random bytes without pause
   --fault CMD:KIND     misbehave for one command (repeatable; faults of one command add up)
         CMD is a command code (decimal or 0x hex) or one of: hello audio jpeg map yuv
         events dict devctrl audiostart. KIND is one of:

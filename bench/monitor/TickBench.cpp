@@ -1,17 +1,21 @@
 // What a poll tick with 100 event records costs the UI thread: the whole tick (exchanges,
-// decoding, event lines, panels) beside the bare network exchanges of the same tick, both
-// against the same simulator on loopback.
+// decoding, event lines, panels, and the window's own work after it) beside the bare network
+// exchanges of the same tick, both against the same simulator on loopback; and the same tick
+// with the event log already holding 0, 10,000 and 100,000 lines, which must cost alike.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
+#include "monitor/LineList.h"
 #include "platform/MessageBox.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +23,9 @@ namespace {
 
 constexpr int kRecords = 100;
 constexpr double kTickGoalMs = 20.0;
+constexpr double kFullLogGoal = 1.2;  // slowest against fastest tick over the log's fill levels
+constexpr int kLogSlack = 1000;       // lines a fill level may run over before it is refilled
+constexpr int kFillIterations = 300;
 
 RobotSim* s_sim = nullptr;
 CKorvaDoc* s_doc = nullptr;
@@ -26,6 +33,7 @@ CKorvaView* s_view = nullptr;
 std::int32_t s_sequence = 0;
 double s_tickMs = 0.0;
 double s_bareMs = 0.0;
+std::map<int, double> s_tickMsByLines;
 
 void QueueHundredRecords() {
     std::vector<std::uint8_t> payload;
@@ -64,7 +72,39 @@ void BM_BareExchangesOfATick(benchmark::State& state) {
     }
 }
 
+// The log keeps between `lines` and `lines` + kLogSlack lines (the full log stays full).
+void HoldEventLogAt(int lines) {
+    CLineList* log = s_view->EventLog();
+    if (log->count() >= lines && log->count() <= lines + kLogSlack) {
+        return;
+    }
+    log->clear();
+    for (int i = 0; log->count() < lines; ++i) {
+        log->addItem(QStringLiteral("Pat: Head (level 3) filler line %1").arg(i));
+    }
+    QApplication::processEvents();
+}
+
+void BM_TickWithEventLogHolding(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    HoldEventLogAt(lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        HoldEventLogAt(lines);
+        QueueHundredRecords();
+        state.ResumeTiming();
+        s_view->OnTimer();
+        QApplication::processEvents();  // the list's layout and painting belong to the tick
+    }
+}
+
 BENCHMARK(BM_TickWithHundredRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickWithEventLogHolding)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(kFillIterations)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareExchangesOfATick)->Unit(benchmark::kMillisecond);
 
 // Mean wall time of each run, by benchmark name.
@@ -73,7 +113,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
-            if (run.benchmark_name().find("Bare") != std::string::npos) {
+            const std::string name = run.benchmark_name();
+            if (name.find("Holding") != std::string::npos) {
+                s_tickMsByLines[std::stoi(name.substr(name.find('/') + 1))] = ms;
+            } else if (name.find("Bare") != std::string::npos) {
                 s_bareMs = ms;
             } else {
                 s_tickMs = ms;
@@ -102,6 +145,7 @@ int main(int argc, char** argv) {
     document.m_address = sim.address;
     CKorvaView view(document);
     view.resize(900, 600);
+    view.show();
     s_doc = &document;
     s_view = &view;
     view.OnInitialUpdate();
@@ -119,5 +163,18 @@ int main(int argc, char** argv) {
         "tick with %d records: %.2f ms; its bare exchanges: %.2f ms; the tick's own "
         "work: %.2f ms (goal under %.0f ms at a 100 ms poll)\n",
         kRecords, s_tickMs, s_bareMs, uiMs, kTickGoalMs);
+    if (!s_tickMsByLines.empty()) {
+        double fastest = 1e300;
+        double slowest = 0.0;
+        for (const auto& [lines, ms] : s_tickMsByLines) {
+            std::printf("tick with %d records, event log holding %d lines: %.2f ms\n", kRecords,
+                        lines, ms);
+            fastest = std::min(fastest, ms);
+            slowest = std::max(slowest, ms);
+        }
+        std::printf(
+            "slowest against fastest over the log's fill levels: %.2fx (goal within %.1fx)\n",
+            slowest / fastest, kFullLogGoal);
+    }
     return 0;
 }
