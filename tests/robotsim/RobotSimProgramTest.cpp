@@ -105,10 +105,12 @@ TEST(RobotSimProgram, HelpDocumentsEveryOptionAndExitsZero) {
     const std::string help = program.ReadOutput(5000);
     EXPECT_EQ(program.WaitExit(5000), 0);
     for (const char* option :
-         {"--address",  "--port",          "--signature", "--version", "--stick",
-          "--language", "--wrong-yuv-tag", "--seq-gap",   "--speed",   "--fault",
-          "--seed",     "--verbose",       "--help",      "zero=N",    "zero=always",
-          "length=N",   "stall=MS",        "close=BYTE",  "random",    "delay=MS"}) {
+         {"--address",      "--port",     "--signature",     "--version",
+          "--stick",        "--language", "--wrong-yuv-tag", "--seq-gap",
+          "--speed",        "--fault",    "--seed",          "--verbose",
+          "--help",         "zero=N",     "zero=always",     "--events-per-tick",
+          "--sound-chunks", "--flood",    "length=N",        "stall=MS",
+          "close=BYTE",     "random",     "delay=MS"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
@@ -164,6 +166,11 @@ TEST(SimCommandLineParse, OptionsTable) {
                                      "12000",
                                      "--seed",
                                      "42",
+                                     "--events-per-tick",
+                                     "100",
+                                     "--sound-chunks",
+                                     "10",
+                                     "--flood",
                                      "--verbose",
                                      "--fault",
                                      "jpeg:zero=3",
@@ -194,6 +201,9 @@ TEST(SimCommandLineParse, OptionsTable) {
     EXPECT_EQ(o.sequenceGapSize, 3);
     EXPECT_EQ(o.bytesPerSecond, 12000);
     EXPECT_EQ(o.seed, 42U);
+    EXPECT_EQ(o.eventsPerReply, 100);
+    EXPECT_EQ(o.soundChunksPerReply, 10);
+    EXPECT_TRUE(o.flood);
     EXPECT_FALSE(o.quiet);
     EXPECT_FALSE(parsed.help);
 
@@ -219,6 +229,9 @@ TEST(SimCommandLineParse, RefusesWhatItCannotRead) {
         {"--seq-gap", "5"},
         {"--seq-gap", "0:3"},
         {"--speed", "-1"},
+        {"--events-per-tick", "0"},
+        {"--events-per-tick", "101"},
+        {"--sound-chunks", "11"},
         {"--fault", "jpeg"},
         {"--fault", "camera:zero=1"},
         {"--fault", "jpeg:zero=-3"},
