@@ -78,6 +78,8 @@ TEST(LineList, DisplayRoleGivesTheWholeLineHoweverWideTheList) {
 }
 
 TEST_F(MonitorTest, TheFormsListsKeepAFixedMostLinesEachUnderTheirControlNames) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
     const struct {
         const char* name;
         CLineList* list;
