@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include <chrono>
+#include <cstdio>
 
 #include "camtool/AviWriter.h"
 #include "camtool/CompressorDialog.h"
@@ -61,6 +62,8 @@ TEST_F(BusyRobotDialogTest, EveryCommandEndsOnEscapeWhileTheRobotFloodsTheLink) 
         ReleaseStopKey();
         EXPECT_GE(seconds, 0.0) << "ended before Escape";
         EXPECT_LT(seconds, kEndsWithinSeconds);
+        std::printf("[ figures  ] %s against a flood: %.2f s from Escape to its end\n",
+                    command.name, seconds);
         EXPECT_EQ(m_sim->ConnectionsServed(), connections + 1) << "the command never connected";
         EXPECT_FALSE(TheCameraLink().IsOpen());
     }
@@ -86,6 +89,10 @@ TEST_F(BusyRobotDialogTest, PreviewPlaysAtMostFourSecondsOfARobotsFloodOfSound) 
     EXPECT_GT(RobotAudio::DroppedChunks(), 0) << "the robot sent more than four seconds";
     // What was queued (at most 4 s) plays out before the window goes, and no more.
     EXPECT_LT(closing, 4.0 + 3.0);
+    std::printf(
+        "[ figures  ] preview against 10 sound chunks a pass: %lld chunks dropped, at most "
+        "%d queued, %.2f s from Escape to the window gone\n",
+        RobotAudio::DroppedChunks(), mostQueued, closing);
     EXPECT_EQ(RobotAudio::QueuedCount(), 0);
 }
 
