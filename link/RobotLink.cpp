@@ -115,13 +115,14 @@ void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
     }
-    // Only what waits now (at most the socket's receive buffer): a robot that keeps sending
-    // must not keep the caller here. What it sends meanwhile spoils this exchange, no more.
+    // Everything waiting now, and what keeps arriving up to a bound: a late or refused reply of
+    // a few MiB is gone in one go, while a robot that never stops sending cannot keep the
+    // caller here. What it sends past the bound spoils the exchange, no more.
     int waiting = 0;
-    if (::ioctl(m_socket, FIONREAD, &waiting) != 0 || waiting <= 0) {
-        return;
+    if (::ioctl(m_socket, FIONREAD, &waiting) != 0) {
+        waiting = 0;
     }
-    auto left = static_cast<std::size_t>(waiting);
+    auto left = std::max(static_cast<std::size_t>(std::max(waiting, 0)), kDrainMaxBytes);
     std::uint8_t scrap[16384];
     while (left > 0) {
         const ssize_t n = ::recv(m_socket, scrap, std::min(left, sizeof scrap), MSG_DONTWAIT);
