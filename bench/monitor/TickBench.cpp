@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -25,7 +26,6 @@ constexpr int kRecords = 100;
 constexpr double kTickGoalMs = 20.0;
 constexpr double kFullLogGoal = 1.2;  // slowest against fastest tick over the log's fill levels
 constexpr int kLogSlack = 1000;       // lines a fill level may run over before it is refilled
-constexpr int kFillIterations = 300;
 
 RobotSim* s_sim = nullptr;
 CKorvaDoc* s_doc = nullptr;
@@ -85,26 +85,47 @@ void HoldEventLogAt(int lines) {
     QApplication::processEvents();
 }
 
-void BM_TickWithEventLogHolding(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
+// Mean milliseconds of `ticks` ticks with the log held at `lines`, the window's own work after
+// each tick included (the list's layout and painting belong to the tick).
+double MeanTickMsHolding(int lines, int ticks) {
     HoldEventLogAt(lines);
-    for (auto _ : state) {
-        state.PauseTiming();
+    double totalMs = 0.0;
+    for (int i = 0; i < ticks; ++i) {
         HoldEventLogAt(lines);
         QueueHundredRecords();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         s_view->OnTimer();
-        QApplication::processEvents();  // the list's layout and painting belong to the tick
+        QApplication::processEvents();
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    return totalMs / ticks;
+}
+
+// The fill levels in alternating rounds after an untimed one, the median round of each: a busy
+// machine and the scene's changing pictures then weigh on every level alike.
+void MeasureFillLevels() {
+    constexpr int kLevels[] = {0, 10000, 100000};
+    constexpr int kRounds = 5;
+    constexpr int kTicksARound = 60;
+    for (const int lines : kLevels) {
+        static_cast<void>(MeanTickMsHolding(lines, kTicksARound / 4));
+    }
+    std::map<int, std::vector<double>> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const int lines : kLevels) {
+            rounds[lines].push_back(MeanTickMsHolding(lines, kTicksARound));
+        }
+    }
+    for (auto& [lines, means] : rounds) {
+        std::sort(means.begin(), means.end());
+        s_tickMsByLines[lines] = means[means.size() / 2];
     }
 }
 
 BENCHMARK(BM_TickWithHundredRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TickWithEventLogHolding)
-    ->Arg(0)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(kFillIterations)
-    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BareExchangesOfATick)->Unit(benchmark::kMillisecond);
 
 // Mean wall time of each run, by benchmark name.
@@ -113,10 +134,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, ms
-            const std::string name = run.benchmark_name();
-            if (name.find("Holding") != std::string::npos) {
-                s_tickMsByLines[std::stoi(name.substr(name.find('/') + 1))] = ms;
-            } else if (name.find("Bare") != std::string::npos) {
+            if (run.benchmark_name().find("Bare") != std::string::npos) {
                 s_bareMs = ms;
             } else {
                 s_tickMs = ms;
@@ -158,6 +176,7 @@ int main(int argc, char** argv) {
     MeanReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    MeasureFillLevels();
     const double uiMs = s_tickMs - s_bareMs;
     std::printf(
         "tick with %d records: %.2f ms; its bare exchanges: %.2f ms; the tick's own "
