@@ -14,6 +14,7 @@
 #include "monitor/ColorMapPanel.h"
 #include "monitor/DialogFont.h"
 #include "monitor/KorvaDoc.h"
+#include "monitor/LineList.h"
 #include "monitor/MoodStore.h"
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarFeed.h"
@@ -48,7 +49,7 @@ void ResizeClientArea(QFrame* panel, int clientWidth, int clientHeight) {
 }
 
 // Adds a line and selects it, which also scrolls the list to it.
-void AddSelectedLine(QListWidget* list, const QString& line) {
+void AddSelectedLine(CLineList* list, const QString& line) {
     list->addItem(line);
     list->setCurrentRow(list->count() - 1);
 }
