@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int kQueueLimit = 32;  // buffers; more than this waiting drops the chunk
 constexpr auto kCloseWaitStep = std::chrono::milliseconds(100);
 
 // Shared with the audio thread, which counts buffers down as they finish. Defined before the
 // device so that they outlive it: closing the device at exit still reports buffers here.
 std::atomic<int> s_queued{0};
-std::atomic<bool> s_queueLimited{true};
+std::atomic<int> s_queueLimit{RobotAudio::kMonitorQueueLimit};
+std::atomic<long long> s_dropped{0};  // UI thread only; atomic so that tests may read it
 WaveOut s_device;
 
 // Each buffer's header and sound block are the device's from the write until this notice.
@@ -35,12 +35,13 @@ void OnBufferDone(WaveBuffer* buffer, void* /*context*/) {
 
 namespace RobotAudio {
 
-void SetQueueLimited(bool limited) {
-    s_queueLimited = limited;
+void SetQueueLimit(int buffers) {
+    s_queueLimit = buffers;
 }
 
 bool Open() {
     Close();
+    s_dropped = 0;
     return s_device.Open(WaveFormat{}, &OnBufferDone, nullptr);
 }
 
@@ -74,7 +75,8 @@ bool QueueChunk(const std::uint8_t* chunk) {
     if (!s_device.IsOpen() || chunk == nullptr) {
         return false;
     }
-    if (s_queueLimited && s_queued.load() > kQueueLimit) {
+    if (s_queued.load() > s_queueLimit.load()) {
+        s_dropped.fetch_add(1);
         return false;
     }
     std::unique_ptr<WaveBuffer> header(new (std::nothrow) WaveBuffer{});
@@ -120,6 +122,10 @@ void SendStart(RobotLink& link) {
 
 int QueuedCount() {
     return s_queued.load();
+}
+
+long long DroppedChunks() {
+    return s_dropped.load();
 }
 
 }  // namespace RobotAudio

@@ -8,9 +8,13 @@ class RobotLink;
 
 namespace RobotAudio {
 
-// The monitor limits the queue (a chunk is dropped while more than 32 buffers wait); the
-// camera tool does not. Each program sets this once at start; the default is limited.
-void SetQueueLimited(bool limited);
+// A chunk is dropped while more than this many buffers wait to be played (32 ms each). The
+// monitor keeps about a second; the camera tool's preview about four, so a robot that sends
+// more sound than real time neither grows the program nor holds a closing preview for long.
+inline constexpr int kMonitorQueueLimit = 32;   // up to 33 buffers, 1.056 s
+inline constexpr int kPreviewQueueLimit = 124;  // up to 125 buffers, 4 s
+// Each program sets this once at start; the default is the monitor's.
+void SetQueueLimit(int buffers);
 
 // Opens the default output device in the fixed playback format; an open device is first
 // drained and closed. False when no device can be opened.
@@ -32,5 +36,7 @@ void SendStart(RobotLink& link);
 
 // Buffers written and not yet reported done; the only thing the audio thread shares.
 [[nodiscard]] int QueuedCount();
+// Chunks dropped because the queue was full, since the device was last opened.
+[[nodiscard]] long long DroppedChunks();
 
 }  // namespace RobotAudio

@@ -9,8 +9,8 @@
 bool CLumivorApp::InitInstance() {
     SetProfileName("Lumivor");
     SetMessageCaption("Lumivor");
-    // The preview plays every chunk it fetches; nothing is dropped.
-    RobotAudio::SetQueueLimited(false);
+    // The preview plays at most a few seconds behind the robot (a capture writes every chunk).
+    RobotAudio::SetQueueLimit(RobotAudio::kPreviewQueueLimit);
     InputState::Install();
     CLumivorDlg dialog;
     if (m_startAddress) {

@@ -2,9 +2,11 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -135,8 +137,21 @@ void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
     }
-    std::uint8_t scrap[4096];
-    while (::recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    // Everything waiting now, and what keeps arriving up to a bound: a late or refused reply of
+    // a few MiB is gone in one go, while a robot that never stops sending cannot keep the
+    // caller here. What it sends past the bound spoils the exchange, no more.
+    int waiting = 0;
+    if (::ioctl(m_socket, FIONREAD, &waiting) != 0) {
+        waiting = 0;
+    }
+    auto left = std::max(static_cast<std::size_t>(std::max(waiting, 0)), kDrainMaxBytes);
+    std::uint8_t scrap[16384];
+    while (left > 0) {
+        const ssize_t n = ::recv(m_socket, scrap, std::min(left, sizeof scrap), MSG_DONTWAIT);
+        if (n <= 0) {
+            return;
+        }
+        left -= static_cast<std::size_t>(n);
     }
 }
 

@@ -2,6 +2,7 @@
 // The client end of one TCP connection to the robot-side server: blocking exchanges with
 // short fixed time-outs, run inline on the caller's thread. Callers own every buffer.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frames/ColorDetectMap.h"
@@ -42,9 +43,11 @@ public:
     // target), closing any open one first; the link closes it in turn.
     void AdoptSocketForTesting(int fd);
 
-    // Throws away whatever bytes are waiting, so a refused or late reply never leaks into
-    // the next exchange.
+    // Throws away the bytes waiting, so a refused or late reply never leaks into the next
+    // exchange: all that waits when it starts, and what arrives meanwhile up to kDrainMaxBytes
+    // in all, so that it ends even when the robot never stops sending.
     void Drain();
+    static constexpr std::size_t kDrainMaxBytes = 4 * 1024 * 1024;
     [[nodiscard]] bool Send(const void* bytes, int length);
     // All of length bytes, or false once the whole-second clock has moved on by more than 1
     // since the call began, or at once when the server closes the stream.

@@ -14,6 +14,7 @@
 #include "monitor/ColorMapPanel.h"
 #include "monitor/DialogFont.h"
 #include "monitor/KorvaDoc.h"
+#include "monitor/LineList.h"
 #include "monitor/MoodStore.h"
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarFeed.h"
@@ -48,7 +49,7 @@ void ResizeClientArea(QFrame* panel, int clientWidth, int clientHeight) {
 }
 
 // Adds a line and selects it, which also scrolls the list to it.
-void AddSelectedLine(QListWidget* list, const QString& line) {
+void AddSelectedLine(CLineList* list, const QString& line) {
     list->addItem(line);
     list->setCurrentRow(list->count() - 1);
 }
@@ -86,6 +87,7 @@ void CKorvaView::OnInitialUpdate() {
 
     m_eventLog->clear();
     m_eventLog->addItem(QStringLiteral("connecting"));
+    m_document.m_recording.LineAdded("connecting", nullptr, false);
     m_voiceDictionary->clear();
     m_voiceDictionary->addItem(QStringLiteral("---------"));
 
@@ -129,6 +131,7 @@ void CKorvaView::OnUpdate(int hint) {
     m_eventLog->clear();
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
+        m_document.m_recording.LineAdded("disconnected", nullptr, false);
         m_pollTimer->stop();
         emit ConnectionShown();
         return;

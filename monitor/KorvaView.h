@@ -12,6 +12,7 @@
 
 class CColorMapPanel;
 class CKorvaDoc;
+class CLineList;
 class CPhotoPanel;
 class CRadarPanel;
 class QListWidget;
@@ -75,9 +76,9 @@ public:
     [[nodiscard]] const TickStats& Stats() const { return m_stats; }
     void ResetTickStats() { m_stats = {}; }
 
-    [[nodiscard]] QListWidget* EventLog() const { return m_eventLog; }
-    [[nodiscard]] QListWidget* VoiceCommands() const { return m_voiceCommands; }
-    [[nodiscard]] QListWidget* VoiceDictionary() const { return m_voiceDictionary; }
+    [[nodiscard]] CLineList* EventLog() const { return m_eventLog; }
+    [[nodiscard]] CLineList* VoiceCommands() const { return m_voiceCommands; }
+    [[nodiscard]] CLineList* VoiceDictionary() const { return m_voiceDictionary; }
     [[nodiscard]] QListWidget* MoodsList() const { return m_moodsList; }
     [[nodiscard]] CPhotoPanel* PhotoPanel() const { return m_photo; }
     [[nodiscard]] CColorMapPanel* MapPanel(int channel) const {
@@ -107,16 +108,16 @@ private:
     bool ReceiveVoiceDictionary();
 
     CKorvaDoc& m_document;
-    QListWidget* m_voiceCommands = nullptr;    // 1026
-    QListWidget* m_moodsList = nullptr;        // 1019
-    QListWidget* m_voiceDictionary = nullptr;  // 1027
-    QListWidget* m_eventLog = nullptr;         // 1021
-    CPhotoPanel* m_photo = nullptr;            // 1011
-    std::array<CColorMapPanel*, 8> m_maps{};   // 1003 + channel
-    CRadarPanel* m_radar1 = nullptr;           // 1012, eye view
-    CRadarPanel* m_radar2 = nullptr;           // 1013, top view
-    QTimer* m_pollTimer = nullptr;             // timer 1
-    std::int32_t m_lastSequence = -1;          // -1: no record seen yet
+    CLineList* m_voiceCommands = nullptr;     // 1026
+    QListWidget* m_moodsList = nullptr;       // 1019
+    CLineList* m_voiceDictionary = nullptr;   // 1027
+    CLineList* m_eventLog = nullptr;          // 1021
+    CPhotoPanel* m_photo = nullptr;           // 1011
+    std::array<CColorMapPanel*, 8> m_maps{};  // 1003 + channel
+    CRadarPanel* m_radar1 = nullptr;          // 1012, eye view
+    CRadarPanel* m_radar2 = nullptr;          // 1013, top view
+    QTimer* m_pollTimer = nullptr;            // timer 1
+    std::int32_t m_lastSequence = -1;         // -1: no record seen yet
     TickStats m_stats;
     int m_zoomPercent = 100;
     TickTraffic m_tickTraffic;  // filled by the steps of the running tick

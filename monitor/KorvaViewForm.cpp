@@ -10,10 +10,12 @@
 #include "monitor/DialogFont.h"
 #include "monitor/KorvaView.h"
 #include "monitor/LegendLabel.h"
+#include "monitor/LineList.h"
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarPanel.h"
 #include "monitor/TabStopDelegate.h"
 #include "platform/DialogGroupBox.h"
+#include "monitor/VoiceLines.h"
 #include "platform/DialogLayout.h"
 #include "platform/FitTextButton.h"
 #include "platform/ListLineTips.h"
@@ -53,6 +55,19 @@ QListWidget* AddListBox(QWidget* form, int id, int x, int y, int width, int heig
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlaceInDialogUnits(list, form, x, y, width, height);
     ShowLongLinesAsTips(list);
+    return list;
+}
+
+constexpr int kEventLogLines = 100000;
+constexpr int kVoiceCommandLines = 10000;  // a voice heard every second fills it in 3 hours
+
+// A list box that grows with the robot's events, bounded; see CLineList.
+CLineList* AddLineList(QWidget* form, int id, int x, int y, int width, int height, int maxLines) {
+    auto* list = new CLineList(form, maxLines);
+    list->setObjectName(ControlName(id));
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PlaceInDialogUnits(list, form, x, y, width, height);
     return list;
 }
 
@@ -96,10 +111,10 @@ void CKorvaView::CreateForm() {
     PlaceInDialogUnits(legend, this, 433, 24, 108, 39);
 
     AddLabel(this, QStringLiteral("Voice\nCmds:"), 15, 100);
-    m_voiceCommands = AddListBox(this, 1026, 41, 100, 180, 99);
+    m_voiceCommands = AddLineList(this, 1026, 41, 100, 180, 99, kVoiceCommandLines);
     AddButton(this, 1002, QStringLiteral("Clear"), 15, 123, 22, 11);
     AddLabel(this, QStringLiteral("Voice Dictionary Top 10: (last voice heard)"), 232, 100);
-    m_voiceDictionary = AddListBox(this, 1027, 227, 110, 141, 90);
+    m_voiceDictionary = AddLineList(this, 1027, 227, 110, 141, 90, kVoiceDictEntries);
     AddLabel(this, QStringLiteral("Moods:"), 400, 100);
     m_moodsList = AddListBox(this, 1019, 378, 110, 163, 56);
     // One tab stop every 40 dialog units lines the four mood columns up.
@@ -117,7 +132,7 @@ void CKorvaView::CreateForm() {
     m_radar2->Init(kRadarKinds.data(), QImage(QStringLiteral(":/monitor/radar_body.xpm")));
 
     AddLabel(this, QStringLiteral("Event\nLog:"), 15, 279);
-    m_eventLog = AddListBox(this, 1021, 41, 276, 344, 50);
+    m_eventLog = AddLineList(this, 1021, 41, 276, 344, 50, kEventLogLines);
     m_eventLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     AddButton(this, 1001, QStringLiteral("Clear"), 15, 303, 22, 11);
 

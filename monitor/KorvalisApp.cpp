@@ -75,7 +75,7 @@ CKorvalisApp::~CKorvalisApp() {
 bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     SetProfileName(QString::fromUtf8(kKorvalisTitle));
     SetMessageCaption(QString::fromUtf8(kKorvalisTitle));
-    RobotAudio::SetQueueLimited(true);
+    RobotAudio::SetQueueLimit(RobotAudio::kMonitorQueueLimit);
 
     std::vector<std::string> words;
     for (const QString& argument : arguments) {

@@ -15,6 +15,7 @@ add_library(korva_monitor_gui STATIC
     KorvaViewForm.cpp
     KorvalisApp.cpp
     LegendLabel.cpp
+    LineList.cpp
     LinkStatusBar.cpp
     LinkWatch.cpp
     MainFrame.cpp

@@ -152,6 +152,20 @@ void EventSource::FeelTouch() {
     Push({0, code, part, static_cast<std::uint16_t>(Pick(1, 5)), 0, 0});
 }
 
+void EventSource::FillPending(int count, double seconds) {
+    while (static_cast<int>(m_pending.size()) < count) {
+        // One voice in ten, three mood changes, the rest touches.
+        const std::int64_t kind = m_filled++ % 10;
+        if (kind == 0) {
+            HearVoice(seconds);
+        } else if (kind <= 3) {
+            DriftMood();
+        } else {
+            FeelTouch();
+        }
+    }
+}
+
 void EventSource::Push(const SimEventRecord& record) {
     m_pending.push_back(record);
     if (m_pending.size() > kMaxPending) {

@@ -55,6 +55,9 @@ public:
     void SetSequenceGaps(int every, int gapSize);
     // Generates the events of every tick up to this time.
     void Advance(const Scene& scene, double seconds);
+    // A busy robot: adds made-up events (touches, moods, now and then a voice) until at least
+    // `count` records are pending.
+    void FillPending(int count, double seconds);
     // Up to maxRecords pending records, oldest first, numbered consecutively.
     [[nodiscard]] std::vector<std::uint8_t> TakeRecords(int maxRecords);
     [[nodiscard]] std::size_t Pending() const { return m_pending.size(); }
@@ -83,6 +86,7 @@ private:
     std::vector<HeardVoice> m_heard;
     std::int32_t m_nextSequence = 1;
     std::int64_t m_handedOut = 0;
+    std::int64_t m_filled = 0;
     int m_gapEvery = 0;
     int m_gapSize = 0;
     long long m_skipped = 0;

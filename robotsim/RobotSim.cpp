@@ -29,6 +29,8 @@ constexpr std::uint8_t kFillerByte = 0x5A;
 constexpr int kRandomReplyMaxBytes = 4096;
 constexpr int kAudioFramesPerChunk = kAudioPcmBytes / 4;
 constexpr int kAudioRate = 16000;
+constexpr std::size_t kFloodBlockBytes = 65536;
+constexpr int kHellosBeforeFlood = 2;  // the link's check and the program's own
 
 bool HasFramedReply(std::uint8_t command) {
     switch (command) {
@@ -94,6 +96,7 @@ struct ClientState {
     Clock::time_point audioClock{};
     std::int64_t audioFramesSent = 0;
     Clock::time_point linkFreeAt{};  // when the paced link has carried everything sent so far
+    int hellos = 0;
 };
 
 // How long the paced link takes to carry this many bytes.
@@ -170,6 +173,7 @@ struct RobotSim::Impl {
     [[nodiscard]] std::vector<std::uint8_t> HelloBytes() const;
     [[nodiscard]] std::vector<std::uint8_t> AudioPayload(ClientState& client);
     [[nodiscard]] std::vector<std::uint8_t> RandomBytes();
+    void Flood(ClientState& client);
     [[nodiscard]] bool SendWithFaults(ClientState& client, const std::vector<std::uint8_t>& reply,
                                       const CommandFault& fault, bool framed);
     [[nodiscard]] bool SendPaced(ClientState& client, const std::uint8_t* data, std::size_t length);
@@ -293,6 +297,21 @@ void RobotSim::Impl::ServeClient(ClientState& client) {
         if (!Answer(client, static_cast<std::uint8_t>(command))) {
             return;
         }
+        if (command == Command::Hello && ++client.hellos == kHellosBeforeFlood && options.flood) {
+            Flood(client);
+            return;
+        }
+    }
+}
+
+// Random bytes without pause, whatever the client asks, until it goes away or we stop.
+void RobotSim::Impl::Flood(ClientState& client) {
+    std::vector<std::uint8_t> block(kFloodBlockBytes);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (auto& byte : block) {
+        byte = static_cast<std::uint8_t>(value(rng));
+    }
+    while (SendPaced(client, block.data(), block.size())) {
     }
 }
 
@@ -414,7 +433,10 @@ std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState&
             ++picturesSent;
             return Framed(world.Yuv10Record(Seconds(), options.wrongYuvTag));
         case Command::SemData: {
-            std::vector<std::uint8_t> records = world.EventRecords(Seconds());
+            std::vector<std::uint8_t> records =
+                options.eventsPerReply > 0
+                    ? world.BusyEventRecords(Seconds(), options.eventsPerReply)
+                    : world.EventRecords(Seconds());
             recordsSent += static_cast<long long>(records.size() /
                                                   static_cast<std::size_t>(kSemDataRecordBytes));
             skippedSequenceNumbers = world.SkippedSequenceNumbers();
@@ -438,6 +460,9 @@ std::vector<std::uint8_t> RobotSim::Impl::HelloBytes() const {
 // The sound accrues in real time from the moment the client connected; whatever piles up
 // beyond 10 chunks is skipped, as a robot's microphone buffer overflows.
 std::vector<std::uint8_t> RobotSim::Impl::AudioPayload(ClientState& client) {
+    if (options.soundChunksPerReply > 0) {
+        return world.AudioChunks(options.soundChunksPerReply);  // faster than it can be played
+    }
     const double elapsed = std::chrono::duration<double>(Clock::now() - client.audioClock).count();
     const auto framesDue = static_cast<std::int64_t>(elapsed * kAudioRate);
     std::int64_t chunks = (framesDue - client.audioFramesSent) / kAudioFramesPerChunk;

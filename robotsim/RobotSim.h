@@ -48,7 +48,10 @@ struct SimOptions {
     std::int64_t bytesPerSecond = 0;  // link speed limit for every reply; 0: unlimited
     int cameraFps = 0;  // new pictures a second, "nothing yet" in between; 0: one every request
     std::map<std::uint8_t, CommandFault> faults;
-    std::uint32_t seed = 1;  // the scene and sound are deterministic for one seed
+    int eventsPerReply = 0;  // 1 to 100: every event reply carries that many; 0: the scene's pace
+    int soundChunksPerReply = 0;  // 1 to 10: every sound reply carries that many; 0: real time
+    bool flood = false;           // after a connection's second hello, stream bytes unasked
+    std::uint32_t seed = 1;       // the scene and sound are deterministic for one seed
     // Serve this recording's replies instead of the scene's (faults still apply).
     std::shared_ptr<ReplaySource> replay;
     bool quiet = true;  // no log lines on stderr

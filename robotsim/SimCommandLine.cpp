@@ -30,10 +30,9 @@ constexpr NamedCommand kCommandNames[] = {
 
 // clang-format off
 constexpr std::string_view kValuedOptions[] = {
-    "--address",  "--port",    "--signature", "--robot-version", "--stick",
-    "--language", "--seq-gap", "--speed",     "--seed",          "--fault",
-    "--camera-fps",
-    "--replay",   "--replay-speed",
+    "--address",    "--port",            "--signature",    "--robot-version", "--stick",
+    "--language",   "--seq-gap",         "--speed",        "--seed",          "--fault",
+    "--camera-fps", "--events-per-tick", "--sound-chunks", "--replay",        "--replay-speed",
 };
 // clang-format on
 
@@ -166,6 +165,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             options.wrongYuvTag = true;
             continue;
         }
+        if (option == "--flood") {
+            options.flood = true;
+            continue;
+        }
         if (option == "--verbose") {
             options.quiet = false;
             continue;
@@ -203,6 +206,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             understood = ParseNumber<std::int64_t>(value, options.bytesPerSecond, 0);
         } else if (option == "--camera-fps") {
             understood = ParseNumber(value, options.cameraFps, 0, 1000);
+        } else if (option == "--events-per-tick") {
+            understood = ParseNumber(value, options.eventsPerReply, 1, kSemDataMaxRecords);
+        } else if (option == "--sound-chunks") {
+            understood = ParseNumber(value, options.soundChunksPerReply, 1, kAudioMaxChunks);
         } else if (option == "--seed") {
             understood = ParseNumber(value, options.seed);
         } else if (option == "--replay") {
@@ -250,6 +257,9 @@ Options:
   --speed BYTES        limit replies to this many bytes a second (a slow wireless link)
   --camera-fps N       a new picture only N times a second, length 0 ("nothing yet") to a
                        request before it is ready (default 0: a picture for every request)
+  --events-per-tick N  a busy robot: every event reply carries N records (1 to 100)
+  --sound-chunks N     every sound reply carries N chunks (1 to 10), more than real time
+  --flood              after both hellos of a connection, stream random bytes without pause
   --fault CMD:KIND     misbehave for one command (repeatable; faults of one command add up)
         CMD is a command code (decimal or 0x hex) or one of: hello audio jpeg map yuv
         events dict devctrl audiostart. KIND is one of:

@@ -48,6 +48,13 @@ std::vector<std::uint8_t> SimWorld::EventRecords(double seconds) {
     return m_events.TakeRecords(kSemDataMaxRecords);
 }
 
+std::vector<std::uint8_t> SimWorld::BusyEventRecords(double seconds, int count) {
+    m_events.Advance(m_scene, seconds);
+    m_events.FillPending(count, seconds);
+    CatchUp(seconds);
+    return m_events.TakeRecords(count);
+}
+
 std::vector<std::uint8_t> SimWorld::VoiceDictRecord(double seconds) {
     CatchUp(seconds);
     return m_dictionary.Record();

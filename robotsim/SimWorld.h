@@ -20,6 +20,8 @@ public:
     [[nodiscard]] std::vector<std::uint8_t> ColorMapRecord(double seconds) const;
     // 0 to 100 records of 44 bytes; the rest stays pending for the next request.
     [[nodiscard]] std::vector<std::uint8_t> EventRecords(double seconds);
+    // Exactly `count` records (1 to 100), made up where the scene has fewer pending.
+    [[nodiscard]] std::vector<std::uint8_t> BusyEventRecords(double seconds, int count);
     [[nodiscard]] std::vector<std::uint8_t> VoiceDictRecord(double seconds);
     // That many 2056-byte chunks of the continuing sound.
     [[nodiscard]] std::vector<std::uint8_t> AudioChunks(int chunks);

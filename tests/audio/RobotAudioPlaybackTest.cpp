@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override { m_output.Select(); }
     void TearDown() override {
         RobotAudio::Close();
-        RobotAudio::SetQueueLimited(true);
+        RobotAudio::SetQueueLimit(RobotAudio::kMonitorQueueLimit);
     }
 
     static void QueueChunks(int first, int count) {
@@ -139,21 +140,20 @@ std::optional<bool> OfferChunkWithQueued(int queued) {
     return accepted;
 }
 
-TEST_F(RobotAudioPlayback, QueueLimitRefusesAChunkOnlyBeyondThirtyTwoAndOnlyInTheMonitor) {
+TEST_F(RobotAudioPlayback, QueueLimitRefusesAChunkOnlyBeyondItsLimit) {
     struct Case {
-        bool limited;
+        int limit;
         int queued;
         bool accepted;
     };
     const Case cases[] = {
-        {true, 32, true},
-        {true, 33, false},
-        {false, 33, true},
-        {false, 40, true},
+        {RobotAudio::kMonitorQueueLimit, 32, true},   {RobotAudio::kMonitorQueueLimit, 33, false},
+        {RobotAudio::kPreviewQueueLimit, 40, true},   {RobotAudio::kPreviewQueueLimit, 124, true},
+        {RobotAudio::kPreviewQueueLimit, 125, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "limited " << c.limited << ", queued " << c.queued);
-        RobotAudio::SetQueueLimited(c.limited);
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", queued " << c.queued);
+        RobotAudio::SetQueueLimit(c.limit);
         std::optional<bool> accepted;
         for (int attempt = 0; attempt < 5 && !accepted; ++attempt) {
             ASSERT_TRUE(RobotAudio::Open());
@@ -164,6 +164,28 @@ TEST_F(RobotAudioPlayback, QueueLimitRefusesAChunkOnlyBeyondThirtyTwoAndOnlyInTh
         ASSERT_TRUE(accepted.has_value()) << "a buffer finished during every attempt";
         EXPECT_EQ(*accepted, c.accepted);
     }
+}
+
+// A robot that sends far more sound than real time: the preview's queue stays at about four
+// seconds, every refused chunk is counted, and what was kept still plays to its end.
+TEST_F(RobotAudioPlayback, PreviewQueueHoldsAtMostFourSecondsAndCountsWhatItDrops) {
+    RobotAudio::SetQueueLimit(RobotAudio::kPreviewQueueLimit);
+    ASSERT_TRUE(RobotAudio::Open());
+    constexpr int kOffered = 1000;  // 32 s of sound, offered at once
+    int accepted = 0;
+    int mostQueued = 0;
+    for (int n = 0; n < kOffered; ++n) {
+        accepted += RobotAudio::QueueChunk(TestChunk(n).data()) ? 1 : 0;
+        mostQueued = std::max(mostQueued, RobotAudio::QueuedCount());
+    }
+    EXPECT_LE(mostQueued, RobotAudio::kPreviewQueueLimit + 1);
+    EXPECT_GE(accepted, RobotAudio::kPreviewQueueLimit + 1);
+    EXPECT_EQ(RobotAudio::DroppedChunks(), kOffered - accepted);
+    RobotAudio::Close();
+    EXPECT_EQ(RobotAudio::QueuedCount(), 0);
+
+    ASSERT_TRUE(RobotAudio::Open());
+    EXPECT_EQ(RobotAudio::DroppedChunks(), 0) << "the count starts again with the device";
 }
 
 }  // namespace

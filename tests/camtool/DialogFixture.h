@@ -27,7 +27,7 @@ protected:
         SetProfileName("Lumivor");
         SetMessageCaption("Lumivor");
         InputState::Install();
-        RobotAudio::SetQueueLimited(false);
+        RobotAudio::SetQueueLimit(RobotAudio::kPreviewQueueLimit);
         m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
         // Each test starts from no remembered choices, with a home (and videos folder) of its own.

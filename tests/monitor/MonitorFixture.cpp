@@ -6,12 +6,21 @@
 
 #include <fstream>
 
+#include "monitor/LineList.h"
 #include "platform/Profile.h"
 
 QStringList LinesOf(const QListWidget* list) {
     QStringList lines;
     for (int i = 0; i < list->count(); ++i) {
         lines.append(list->item(i)->text());
+    }
+    return lines;
+}
+
+QStringList LinesOf(const CLineList* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) {
+        lines.append(list->LineAt(i));
     }
     return lines;
 }

@@ -19,6 +19,7 @@
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
+#include "monitor/LineList.h"
 #include "monitor/MainFrame.h"
 #include "tests/guisupport/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -43,6 +44,7 @@ inline void PrintTo(const QColor& colour, std::ostream* out) {
 
 // Every line of a list box, in order.
 [[nodiscard]] QStringList LinesOf(const QListWidget* list);
+[[nodiscard]] QStringList LinesOf(const CLineList* list);
 
 // The command bytes the simulator received, in order.
 [[nodiscard]] std::vector<std::uint8_t> CommandsOf(const std::vector<ReceivedCommand>& received);

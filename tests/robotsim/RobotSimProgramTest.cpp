@@ -105,12 +105,31 @@ TEST(RobotSimProgram, HelpDocumentsEveryOptionAndExitsZero) {
     Program program({"--help"});
     const std::string help = program.ReadOutput(5000);
     EXPECT_EQ(program.WaitExit(5000), 0);
-    for (const char* option :
-         {"--address",   "--port",          "--signature", "--robot-version", "--stick",
-          "--language",  "--wrong-yuv-tag", "--seq-gap",   "--speed",         "--fault",
-          "--seed",      "--verbose",       "--help",      "--version",       "zero=N",
-          "zero=always", "length=N",        "stall=MS",    "close=BYTE",      "random",
-          "delay=MS"}) {
+    for (const char* option : {"--address",
+                               "--port",
+                               "--signature",
+                               "--robot-version",
+                               "--stick",
+                               "--language",
+                               "--wrong-yuv-tag",
+                               "--seq-gap",
+                               "--speed",
+                               "--fault",
+                               "--seed",
+                               "--verbose",
+                               "--help",
+                               "--version",
+                               "zero=N",
+                               "zero=always",
+                               "length=N",
+                               "stall=MS",
+                               "close=BYTE",
+                               "random",
+                               "delay=MS",
+                               "--camera-fps",
+                               "--events-per-tick",
+                               "--sound-chunks",
+                               "--flood"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
@@ -172,6 +191,11 @@ TEST(SimCommandLineParse, OptionsTable) {
                                      "12000",
                                      "--seed",
                                      "42",
+                                     "--events-per-tick",
+                                     "100",
+                                     "--sound-chunks",
+                                     "10",
+                                     "--flood",
                                      "--verbose",
                                      "--fault",
                                      "jpeg:zero=3",
@@ -202,6 +226,9 @@ TEST(SimCommandLineParse, OptionsTable) {
     EXPECT_EQ(o.sequenceGapSize, 3);
     EXPECT_EQ(o.bytesPerSecond, 12000);
     EXPECT_EQ(o.seed, 42U);
+    EXPECT_EQ(o.eventsPerReply, 100);
+    EXPECT_EQ(o.soundChunksPerReply, 10);
+    EXPECT_TRUE(o.flood);
     EXPECT_FALSE(o.quiet);
     EXPECT_FALSE(parsed.help);
 
@@ -227,6 +254,9 @@ TEST(SimCommandLineParse, RefusesWhatItCannotRead) {
         {"--seq-gap", "5"},
         {"--seq-gap", "0:3"},
         {"--speed", "-1"},
+        {"--events-per-tick", "0"},
+        {"--events-per-tick", "101"},
+        {"--sound-chunks", "11"},
         {"--fault", "jpeg"},
         {"--fault", "camera:zero=1"},
         {"--fault", "jpeg:zero=-3"},

@@ -95,7 +95,7 @@ protected:
         SetProfileName("Lumivor");
         SetMessageCaption("Lumivor");
         InputState::Install();
-        RobotAudio::SetQueueLimited(false);
+        RobotAudio::SetQueueLimit(RobotAudio::kPreviewQueueLimit);
         ASSERT_TRUE(m_sim.Start());
         m_dialog = std::make_unique<CLumivorDlg>();
         m_dialog->show();

@@ -187,3 +187,26 @@ TEST(KorvalisUnattended, SigintAndSigtermEndARunWithItsFigures) {
         EXPECT_EQ(stats->messages, 0);
     }
 }
+
+// A robot that streams bytes without pause once both hellos are answered: every tick fails
+// quickly instead of discarding the stream for ever, and the run still quits on time.
+TEST(KorvalisUnattended, FloodingRobotFailsTicksQuicklyAndTheRunQuitsOnTime) {
+    SimOptions options;
+    options.flood = true;
+    RunningSim sim = StartSimOnUniqueAddress(options);
+    ASSERT_TRUE(sim.Started());
+    constexpr int kQuitAfter = 4;
+    const KorvalisRun run =
+        RunKorvalis({"--address", AddressOf(sim), "--connect", "--poll", "100", "--audio",
+                     "--quit-after", QString::number(kQuitAfter), "--stats"},
+                    60000);
+    ASSERT_TRUE(run.finished) << "still running after 60 s: a tick never ended";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Start-up, then ticks of at most a few time-outs each, then the quit.
+    EXPECT_LT(run.seconds, kQuitAfter + 15.0);
+    const auto stats = ReadStats(run.out);
+    ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
+    EXPECT_GE(stats->ticks, 2);
+    EXPECT_GT(stats->failedSteps, 0) << "a flood is no picture";
+    EXPECT_EQ(stats->messages, 0);
+}
