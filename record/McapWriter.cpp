@@ -134,16 +134,16 @@ bool McapWriter::Write(std::uint16_t channelId, std::uint64_t logTimeNs, const s
         return false;
     }
     std::uint64_t& count = m_channelCounts[channelId];
-    std::vector<std::uint8_t> content;
-    content.reserve(22 + size);
-    McapPut16(content, channelId);
-    McapPut32(content, static_cast<std::uint32_t>(count));
-    McapPut64(content, logTimeNs);
-    McapPut64(content, logTimeNs);  // publish time: the robot does not stamp its replies
-    content.insert(content.end(), data, data + size);
-
     m_chunkIndex[channelId].emplace_back(logTimeNs, m_chunk.size());
-    AppendToChunk(McapRecord(McapOp::Message, content));
+    // The record goes straight into the chunk: a picture's text is copied once, not thrice.
+    constexpr std::size_t kMessageHeaderBytes = 2 + 4 + 8 + 8;
+    m_chunk.push_back(McapOp::Message);
+    McapPut64(m_chunk, kMessageHeaderBytes + size);
+    McapPut16(m_chunk, channelId);
+    McapPut32(m_chunk, static_cast<std::uint32_t>(count));
+    McapPut64(m_chunk, logTimeNs);
+    McapPut64(m_chunk, logTimeNs);  // publish time: the robot does not stamp its replies
+    m_chunk.insert(m_chunk.end(), data, data + size);
     ++count;
     ++m_messageCount;
     if (m_messageCount == 1 || logTimeNs < m_startTime) {
