@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "link/Protocol.h"
 
@@ -101,8 +102,7 @@ bool RobotLink::Open(const std::uint8_t address[4], char* errorText) {
         return false;
     }
     HelloReply reply{};
-    Drain();
-    if (!Send(&Command::Hello, 1) || !ReceiveExact(&reply, kHelloReplyBytes)) {
+    if (!ExchangeHello(reply)) {
         Close();
         return false;
     }
@@ -218,6 +218,7 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
     }
     const auto length = static_cast<std::int32_t>(ReadLe32(word));
     if (length == 0) {
+        ReportReply(command, word, nullptr, 0);
         return 0;
     }
     if (length < minLength || length > maxLength) {
@@ -227,7 +228,19 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
     if (!ReceiveExact(buffer, length)) {
         return -1;
     }
+    ReportReply(command, word, buffer, length);
     return length;
+}
+
+void RobotLink::ReportReply(std::uint8_t command, const std::uint8_t* word, const void* payload,
+                            int length) const {
+    if (m_replyObserver == nullptr) {
+        return;
+    }
+    std::vector<std::uint8_t> reply(word, word + kLengthWordBytes);
+    const auto* bytes = static_cast<const std::uint8_t*>(payload);
+    reply.insert(reply.end(), bytes, bytes + length);
+    m_replyObserver->OnReply(command, reply.data(), static_cast<int>(reply.size()));
 }
 
 bool RobotLink::RequestFixed(std::uint8_t command, void* buffer, int length) {
@@ -279,9 +292,19 @@ int RobotLink::GetJpeg(std::uint8_t* buffer) {
 }
 
 bool RobotLink::Hello(HelloReply& reply) {
+    return ExchangeHello(reply) && SignatureMatches(reply);
+}
+
+bool RobotLink::ExchangeHello(HelloReply& reply) {
     Drain();
-    return Send(&Command::Hello, 1) && ReceiveExact(&reply, kHelloReplyBytes) &&
-           SignatureMatches(reply);
+    if (!Send(&Command::Hello, 1) || !ReceiveExact(&reply, kHelloReplyBytes)) {
+        return false;
+    }
+    if (m_replyObserver != nullptr) {
+        m_replyObserver->OnReply(Command::Hello, reinterpret_cast<const std::uint8_t*>(&reply),
+                                 kHelloReplyBytes);
+    }
+    return true;
 }
 
 int RobotLink::GetVersion() {

@@ -17,6 +17,14 @@ inline constexpr char kErrorSocketAlloc[] = "socket alloc failed";
 inline constexpr char kErrorConnect[] = "connect failed - AIBO not found";
 inline constexpr int kErrorTextBytes = 32;
 
+// Sees every complete reply as it arrived: the length word and payload (a "nothing yet" reply
+// is its length word alone), or the hello's 12 bytes. Called on the thread of the exchange.
+class ReplyObserver {
+public:
+    virtual ~ReplyObserver() = default;
+    virtual void OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) = 0;
+};
+
 class RobotLink {
 public:
     RobotLink() = default;
@@ -62,6 +70,8 @@ public:
     // major * 100 + minor, or -1.
     [[nodiscard]] int GetVersion();
 
+    // A session recording watches the replies; null stops it. The link does not own it.
+    void SetReplyObserver(ReplyObserver* observer) { m_replyObserver = observer; }
     // Why the last operation that failed did so; the failure stays until another replaces it.
     [[nodiscard]] LinkFailure LastFailure() const { return m_lastFailure; }
     // The robot closed or reset the connection since the link was made: every later exchange
@@ -88,6 +98,10 @@ public:
 
 private:
     void ReportFetchError(const char* message) const;
+    // The hello exchange both stages share: 12 raw bytes, unchecked.
+    [[nodiscard]] bool ExchangeHello(HelloReply& reply);
+    void ReportReply(std::uint8_t command, const std::uint8_t* word, const void* payload,
+                     int length) const;
     bool Fail(LinkFailure failure) {
         m_lastFailure = failure;
         return false;
@@ -102,4 +116,5 @@ private:
     FrameCallback m_frameCallback = nullptr;
     bool m_jpeg = false;
     bool m_colourMaps = false;
+    ReplyObserver* m_replyObserver = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "frames/FrameBuffer.h"
 #include "link/RobotLink.h"
 #include "monitor/ConnectFailure.h"
+#include "monitor/SessionRecording.h"
 #include "platform/AddressText.h"
 
 inline constexpr int kHintConnectionChanged = 1;
@@ -24,6 +25,8 @@ public:
     ~CKorvaDoc() override;  // closes the link
 
     RobotLink m_link;
+    // After the link, so that it lets go of the link before the link goes.
+    SessionRecording m_recording;
     bool m_audioEnabled = false;
     int m_pollInterval = 200;  // ms
     RobotAddress m_address{10, 0, 1, 100};

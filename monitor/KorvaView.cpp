@@ -87,6 +87,7 @@ void CKorvaView::OnInitialUpdate() {
 
     m_eventLog->clear();
     m_eventLog->addItem(QStringLiteral("connecting"));
+    m_document.m_recording.LineAdded("connecting", nullptr, false);
     m_voiceDictionary->clear();
     m_voiceDictionary->addItem(QStringLiteral("---------"));
 
@@ -130,6 +131,7 @@ void CKorvaView::OnUpdate(int hint) {
     m_eventLog->clear();
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
+        m_document.m_recording.LineAdded("disconnected", nullptr, false);
         m_pollTimer->stop();
         emit ConnectionShown();
         return;
@@ -142,10 +144,14 @@ void CKorvaView::OnUpdate(int hint) {
 
 void CKorvaView::AddConnectionLines() {
     const std::string& stickCode = m_document.m_stickCode;
-    m_eventLog->addItem(QStringLiteral("Connected to '%1'").arg(m_document.GetAddressText()));
-    m_eventLog->addItem(
-        QStringLiteral(" memory stick ERF-%1").arg(QString::fromStdString(stickCode)));
-    m_eventLog->addItem(QString::fromStdString(LanguageTitle(VoiceNameFilePath(), stickCode)));
+    const QString lines[] = {
+        QStringLiteral("Connected to '%1'").arg(m_document.GetAddressText()),
+        QStringLiteral(" memory stick ERF-%1").arg(QString::fromStdString(stickCode)),
+        QString::fromStdString(LanguageTitle(VoiceNameFilePath(), stickCode))};
+    for (const QString& line : lines) {
+        m_eventLog->addItem(line);
+        m_document.m_recording.LineAdded(line.toStdString(), nullptr, false);
+    }
 }
 
 void CKorvaView::OnTimer() {
@@ -180,6 +186,7 @@ bool CKorvaView::FetchPicture() {
         return false;
     }
     m_photo->update();
+    m_document.m_recording.PictureShown(m_photo->GetBuffer());
     ++m_tickTraffic.pictures;
     return true;
 }
@@ -193,6 +200,7 @@ bool CKorvaView::FetchColorMaps() {
         panel->SetMap(map.data());
         panel->update();
     }
+    m_document.m_recording.MapsShown(map);
     return true;
 }
 
@@ -211,9 +219,12 @@ bool CKorvaView::ReceiveEventRecords() {
         m_tickTraffic.lostRecords += ForwardGap(m_lastSequence, sequence);
         if (const auto lost = LostRecordsLine(m_lastSequence, sequence)) {
             m_eventLog->addItem(QString::fromStdString(*lost));
+            m_document.m_recording.LineAdded(*lost, nullptr, true);
         }
         const std::uint8_t* body = record + 4;
-        AddSelectedLine(m_eventLog, FormatSemData(body));
+        const QString line = FormatSemData(body);
+        AddSelectedLine(m_eventLog, line);
+        m_document.m_recording.LineAdded(line.toStdString(), record, false);
         StoreMood(body);
         AddVoiceCommand(body);
         UpdateRadar(body);
@@ -243,23 +254,28 @@ void CKorvaView::StoreMood(const std::uint8_t* body) {
 
 void CKorvaView::RefreshMoods() {
     m_moodsList->clear();
-    for (const std::string& line : MoodLines(m_document.m_moods)) {
+    const std::vector<std::string> lines = MoodLines(m_document.m_moods);
+    for (const std::string& line : lines) {
         m_moodsList->addItem(QString::fromStdString(line));
     }
+    m_document.m_recording.MoodsShown(lines);
 }
 
 void CKorvaView::AddVoiceCommand(const std::uint8_t* body) {
     if (const auto line = VoiceCommandLine(body, m_document.m_stickCode, VoiceNameFilePath())) {
         AddSelectedLine(m_voiceCommands, QString::fromStdString(*line));
+        m_document.m_recording.VoiceCommandAdded(*line);
     }
 }
 
 void CKorvaView::ShowVoiceDictionary(const std::uint8_t* record) {
     m_voiceDictionary->clear();
-    for (const std::string& line :
-         DictionaryLines(record, m_document.m_stickCode, VoiceNameFilePath())) {
+    const std::vector<std::string> lines =
+        DictionaryLines(record, m_document.m_stickCode, VoiceNameFilePath());
+    for (const std::string& line : lines) {
         m_voiceDictionary->addItem(QString::fromStdString(line));
     }
+    m_document.m_recording.DictionaryShown(lines);
 }
 
 void CKorvaView::UpdateRadar(const std::uint8_t* body) {

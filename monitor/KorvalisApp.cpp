@@ -121,6 +121,12 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     if (m_quitRequested) {
         return true;
     }
+    // Recording before connecting, so the hello is in the file too.
+    if (!options.recordPath.empty() &&
+        !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
+        m_exitCode = kConnectFailedExitCode;
+        return false;
+    }
     m_frame->show();
     m_frame->View()->OnInitialUpdate();
     m_frame->repaint();

@@ -111,6 +111,10 @@ KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) 
                            "not a number of seconds above 0 (at most a day)");
                 }
             }
+        } else if (argument == "--record") {
+            if (const auto value = reader.ValueOf(argument, options)) {
+                options.recordPath = *value;
+            }
         } else if (argument == "--connect") {
             options.connect = true;
         } else if (argument == "--audio") {
@@ -150,7 +154,7 @@ bool ParseStrictDottedAddress(std::string_view text, RobotAddress& address) {
 std::string KorvalisUsage() {
     return "Usage: Korvalis [--address A.B.C.D] [DOCUMENT]\n"
            "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
-           "                [--quit-after SECONDS] [--stats]\n"
+           "                [--quit-after SECONDS] [--stats] [--record FILE]\n"
            "\n"
            "Watches an AIBO robot over the network.\n"
            "\n"
@@ -161,6 +165,8 @@ std::string KorvalisUsage() {
            "  --jpeg                fetch JPEG pictures instead of YUV10\n"
            "  --quit-after SECONDS  end the program after this long\n"
            "  --stats               print ticks=N failed-steps=M messages=K at the end\n"
+           "  --record FILE         record the session into FILE (MCAP), from the start to the "
+           "end\n"
            "  --help                print this text\n"
            "  --version             print the version\n"
            "\n"

@@ -22,6 +22,7 @@ struct KorvalisOptions {
     bool jpeg = false;                    // --jpeg
     std::optional<int> quitAfterMs;       // --quit-after SECONDS (fractions allowed)
     bool stats = false;                   // --stats
+    std::string recordPath;               // --record FILE: a session recording
     bool help = false;                    // --help
     bool version = false;                 // --version
     std::vector<std::string> errors;      // one line for each argument that is wrong

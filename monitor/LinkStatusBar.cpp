@@ -7,6 +7,8 @@ CLinkStatusBar::CLinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
     m_address = AddField("statusAddress", 0);
     m_state = AddField("statusState", 1);
+    m_recording = AddField("statusRecording", 0);
+    m_recording->hide();
     m_transfer = AddField("statusTransfer", 0);
     m_records = AddField("statusRecords", 0);
     m_replyAge = AddField("statusReplyAge", 0);
@@ -40,6 +42,15 @@ void CLinkStatusBar::SetRecords(const QString& text) {
 
 void CLinkStatusBar::SetReplyAge(const QString& text) {
     m_replyAge->setText(text);
+}
+
+void CLinkStatusBar::SetRecording(const QString& text) {
+    m_recording->setText(text);
+    m_recording->setVisible(!text.isEmpty());
+}
+
+QString CLinkStatusBar::RecordingText() const {
+    return m_recording->text();
 }
 
 QString CLinkStatusBar::AddressText() const {

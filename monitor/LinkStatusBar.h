@@ -17,12 +17,15 @@ public:
     void SetTransfer(const QString& text);
     void SetRecords(const QString& text);
     void SetReplyAge(const QString& text);
+    // Shown only while a session is recorded.
+    void SetRecording(const QString& text);
 
     [[nodiscard]] QString AddressText() const;
     [[nodiscard]] QString StateText() const;
     [[nodiscard]] QString TransferText() const;
     [[nodiscard]] QString RecordsText() const;
     [[nodiscard]] QString ReplyAgeText() const;
+    [[nodiscard]] QString RecordingText() const;
 
 private:
     QLabel* AddField(const char* name, int stretch);
@@ -32,4 +35,5 @@ private:
     QLabel* m_transfer = nullptr;
     QLabel* m_records = nullptr;
     QLabel* m_replyAge = nullptr;
+    QLabel* m_recording = nullptr;
 };

@@ -199,6 +199,13 @@ void CLinkWatch::ShowFigures() {
     m_statusBar.SetTransfer(Text(TransferText(rates)));
     m_statusBar.SetRecords(Text(RecordsText(rates, m_figures.Totals().lostRecords)));
     m_statusBar.SetReplyAge(Text(ReplyAgeText(m_figures.ReplyAgeAt(now))));
+    ShowRecording();
+}
+
+void CLinkWatch::ShowRecording() {
+    const SessionRecording& recording = m_document.m_recording;
+    m_statusBar.SetRecording(Text(
+        RecordingText(recording.IsRecording(), recording.ElapsedSeconds(), recording.FileBytes())));
 }
 
 void CLinkWatch::SetShaded(bool shaded) {

@@ -25,6 +25,8 @@ inline constexpr char kReconnectEntry[] = "ReconnectAutomatically";  // in secti
 class CLinkWatch : public QObject {
     Q_OBJECT
 public:
+    // The recording's time and size, or nothing when no session is recorded.
+    void ShowRecording();
     CLinkWatch(CKorvaDoc& document, CKorvaView& view, CLinkStatusBar& statusBar,
                QObject* parent = nullptr);
 

@@ -60,6 +60,7 @@ void CMainFrame::CreateMenus() {
     connectItem->setObjectName(QStringLiteral("command32776"));
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
     CreateReconnectItem(nullptr);
+    CreateRecordItem();
     m_aiboMenu->addSeparator();
     QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
     saveItem->setObjectName(QStringLiteral("saveReportItem"));
@@ -197,6 +198,7 @@ void CMainFrame::RestoreWindowPlace() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    StopRecording();
     WriteProfileString(kWindowSection, kPositionEntry,
                        QStringLiteral("%1,%2").arg(pos().x()).arg(pos().y()));
     QMainWindow::closeEvent(event);
@@ -289,6 +291,48 @@ void CMainFrame::CreateReconnectItem(QAction* before) {
         WriteProfileString(section, entry, on ? QStringLiteral("1") : QStringLiteral("0"));
     });
     m_aiboMenu->insertAction(before, item);
+}
+
+void CMainFrame::CreateRecordItem() {
+    m_recordItem = m_aiboMenu->addAction(QStringLiteral("Record &Session..."));
+    m_recordItem->setObjectName(QStringLiteral("recordSession"));
+    m_recordItem->setCheckable(true);
+    connect(m_recordItem, &QAction::triggered, this, &CMainFrame::OnRecordSession);
+}
+
+void CMainFrame::OnRecordSession(bool on) {
+    if (!on) {
+        StopRecording();
+        return;
+    }
+    const QString path = AskRecordingPath(this, ProposedRecordingPath());
+    if (path.isEmpty() || !StartRecording(path)) {
+        m_recordItem->setChecked(false);
+    }
+}
+
+bool CMainFrame::StartRecording(const QString& path) {
+    if (!m_document.m_recording.Start(path.toStdString(), m_document.m_link,
+                                      m_document.GetAddressText().toStdString())) {
+        ShowMessage(QStringLiteral("Cannot record to %1.").arg(path));
+        return false;
+    }
+    m_recordItem->setChecked(true);
+    m_linkWatch->ShowRecording();
+    return true;
+}
+
+void CMainFrame::StopRecording() {
+    SessionRecording& recording = m_document.m_recording;
+    if (!recording.IsRecording()) {
+        return;
+    }
+    const QString path = QString::fromStdString(recording.Path());
+    m_recordItem->setChecked(false);
+    if (!recording.Stop()) {
+        ShowMessage(QStringLiteral("Cannot save the recording %1.").arg(path));
+    }
+    m_linkWatch->ShowRecording();
 }
 
 void CMainFrame::UpdateCaption(const QString& documentTitle) {

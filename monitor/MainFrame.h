@@ -42,6 +42,12 @@ public:
     void OnZoomIn();
     void OnZoomOut();
 
+    // "Aibo > Record Session...": asks where, then records until it is chosen again (or the
+    // window closes). StartRecording says why when the file cannot be made.
+    void OnRecordSession(bool on);
+    [[nodiscard]] bool StartRecording(const QString& path);
+    void StopRecording();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -56,6 +62,7 @@ private:
     void SaveReportTo(const QString& path);
     // "Aibo > Reconnect Automatically", kept in the profile.
     void CreateReconnectItem(QAction* before);
+    void CreateRecordItem();
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
@@ -63,6 +70,7 @@ private:
     CLinkStatusBar* m_statusBar = nullptr;
     CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
+    QAction* m_recordItem = nullptr;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
     QList<QAction*> m_recentItems;

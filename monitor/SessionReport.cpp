@@ -53,3 +53,7 @@ std::string FormatSessionReport(const SessionReport& report) {
 std::string ProposedReportName(const std::tm& when) {
     return "Korvalis-" + DateText(when, "") + '-' + TimeText(when, "") + ".txt";
 }
+
+std::string ProposedRecordingName(const std::tm& when) {
+    return "Korvalis-" + DateText(when, "") + '-' + TimeText(when, "") + ".mcap";
+}

@@ -24,3 +24,5 @@ struct SessionReport {
 
 // "Korvalis-YYYYMMDD-HHMMSS.txt" for the given local time.
 [[nodiscard]] std::string ProposedReportName(const std::tm& when);
+// "Korvalis-YYYYMMDD-HHMMSS.mcap", the name a session recording is proposed under.
+[[nodiscard]] std::string ProposedRecordingName(const std::tm& when);

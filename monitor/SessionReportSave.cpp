@@ -74,12 +74,32 @@ QByteArray SessionReportText(const CKorvaDoc& document, const QWidget& form) {
     return QByteArray::fromStdString(FormatSessionReport(report));
 }
 
-QString ProposedReportPath() {
+namespace {
+
+QString InDocumentsFolder(const std::string& name) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QDir::homePath();
     }
-    return QDir(folder).filePath(QString::fromStdString(ProposedReportName(LocalTimeNow())));
+    return QDir(folder).filePath(QString::fromStdString(name));
+}
+
+}  // namespace
+
+QString ProposedReportPath() {
+    return InDocumentsFolder(ProposedReportName(LocalTimeNow()));
+}
+
+QString ProposedRecordingPath() {
+    return InDocumentsFolder(ProposedRecordingName(LocalTimeNow()));
+}
+
+QString AskRecordingPath(QWidget* parent, const QString& proposedPath) {
+    if (s_asker) {
+        return s_asker(parent, proposedPath);
+    }
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Record Session"), proposedPath,
+                                        QStringLiteral("MCAP recordings (*.mcap);;All Files (*)"));
 }
 
 QString AskReportPath(QWidget* parent, const QString& proposedPath) {

@@ -25,3 +25,8 @@ class QWidget;
 using SaveFileAsker = std::function<QString(QWidget* parent, const QString& proposedPath)>;
 [[nodiscard]] QString AskReportPath(QWidget* parent, const QString& proposedPath);
 SaveFileAsker SetSaveFileAsker(SaveFileAsker asker);
+
+// "Korvalis-YYYYMMDD-HHMMSS.mcap" in the documents folder, and the question where to record
+// (the same asker answers it in tests).
+[[nodiscard]] QString ProposedRecordingPath();
+[[nodiscard]] QString AskRecordingPath(QWidget* parent, const QString& proposedPath);

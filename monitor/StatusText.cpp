@@ -41,3 +41,14 @@ std::string ReplyAgeText(std::optional<double> ageSeconds) {
     }
     return "last reply " + std::to_string(static_cast<long long>(age / 60.0)) + " min ago";
 }
+
+std::string RecordingText(bool recording, double seconds, std::uint64_t bytes) {
+    if (!recording) {
+        return {};
+    }
+    const auto whole = static_cast<long long>(seconds);
+    char text[64];
+    std::snprintf(text, sizeof(text), "recording %lld:%02lld, %.1f MB", whole / 60, whole % 60,
+                  static_cast<double>(bytes) / 1e6);
+    return text;
+}

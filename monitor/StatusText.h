@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the status bar's fields, from the link's figures.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,3 +16,5 @@
 [[nodiscard]] std::string RecordsText(const LinkRates& rates, long long lostRecords);
 // "last reply 0.2 s ago", "last reply 42 s ago", "last reply 3 min ago", "no reply yet".
 [[nodiscard]] std::string ReplyAgeText(std::optional<double> ageSeconds);
+// "recording 1:05, 3.2 MB" (megabytes of 10^6 bytes); empty when not recording.
+[[nodiscard]] std::string RecordingText(bool recording, double seconds, std::uint64_t bytes);

@@ -260,6 +260,9 @@ void RobotSim::Impl::Serve() {
         }
         client.connection = ++connections;
         client.audioClock = Clock::now();
+        if (options.replay) {
+            options.replay->Restart(client.audioClock);
+        }
         const int on = 1;
         ::setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (!options.quiet) {
@@ -401,6 +404,15 @@ bool RobotSim::Impl::Answer(ClientState& client, std::uint8_t command) {
 
 std::optional<std::vector<std::uint8_t>> RobotSim::Impl::SceneReply(ClientState& client,
                                                                     std::uint8_t command) {
+    if (options.replay) {
+        if (auto reply = options.replay->Next(command, Clock::now())) {
+            return reply;
+        }
+        // Nothing recorded for this command: "nothing yet" (the hello still answers).
+        if (command != Command::Hello) {
+            return HasFramedReply(command) ? std::optional(Framed({})) : std::nullopt;
+        }
+    }
     switch (command) {
         case Command::Hello:
             return HelloBytes();

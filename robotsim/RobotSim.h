@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "robotsim/ReplaySource.h"
+
 // How the simulator misbehaves for one command code.
 // Applied in this order: delay, random bytes, zero replies, length, then the sending faults
 // (stall, close). Zero replies and length apply to length-framed commands only (for hello,
@@ -50,7 +52,9 @@ struct SimOptions {
     int soundChunksPerReply = 0;  // 1 to 10: every sound reply carries that many; 0: real time
     bool flood = false;           // after a connection's second hello, stream bytes unasked
     std::uint32_t seed = 1;       // the scene and sound are deterministic for one seed
-    bool quiet = true;            // no log lines on stderr
+    // Serve this recording's replies instead of the scene's (faults still apply).
+    std::shared_ptr<ReplaySource> replay;
+    bool quiet = true;  // no log lines on stderr
 };
 
 // One request as the simulator received it.

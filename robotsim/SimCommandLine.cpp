@@ -32,7 +32,7 @@ constexpr NamedCommand kCommandNames[] = {
 constexpr std::string_view kValuedOptions[] = {
     "--address",    "--port",            "--signature",    "--robot-version", "--stick",
     "--language",   "--seq-gap",         "--speed",        "--seed",          "--fault",
-    "--camera-fps", "--events-per-tick", "--sound-chunks",
+    "--camera-fps", "--events-per-tick", "--sound-chunks", "--replay",        "--replay-speed",
 };
 // clang-format on
 
@@ -125,6 +125,18 @@ bool ParseSignature(std::string_view text, SimOptions& options) {
     return true;
 }
 
+// A factor like 1, 2.5 or 0 (as fast as asked).
+bool ParseSpeedFactor(const std::string& text, double& speed) {
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty() || parsed < 0 ||
+        parsed > 1000) {
+        return false;
+    }
+    speed = parsed;
+    return true;
+}
+
 bool ParseAddress(const std::string& text, SimOptions& options) {
     in_addr parsed{};
     if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
@@ -159,6 +171,10 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
         }
         if (option == "--verbose") {
             options.quiet = false;
+            continue;
+        }
+        if (option == "--replay-once") {
+            parsed.replay.once = true;
             continue;
         }
         if (std::find(std::begin(kValuedOptions), std::end(kValuedOptions), option) ==
@@ -196,6 +212,11 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             understood = ParseNumber(value, options.soundChunksPerReply, 1, kAudioMaxChunks);
         } else if (option == "--seed") {
             understood = ParseNumber(value, options.seed);
+        } else if (option == "--replay") {
+            parsed.replayPath = value;
+            understood = !value.empty();
+        } else if (option == "--replay-speed") {
+            understood = ParseSpeedFactor(value, parsed.replay.speed);
         } else if (option == "--fault") {
             const auto colon = value.find(':');
             std::uint8_t command = 0;
@@ -250,6 +271,12 @@ Options:
           random       answer with 1 to 4096 random bytes
           delay=MS     wait MS ms before answering
   --seed N             seed of the scene, events and faults (default 1)
+  --replay FILE        serve a session recording (an .mcap file recorded by Korvalis): each
+                       request gets that command's next recorded reply, paced as recorded;
+                       a request before its reply's time gets "nothing yet" (length 0); when
+                       a command's replies run out its replay starts over
+  --replay-speed X     play the recording X times as fast (default 1; 0: as fast as asked)
+  --replay-once        after the last reply of a command, answer "nothing yet"
   --verbose            log every request (and connections) on standard error
   --help               show this text
   --version            show robotsim's own version

@@ -11,6 +11,8 @@ struct SimCommandLine {
     SimOptions options;
     bool help = false;
     bool version = false;  // --version: robotsim's own version, not the simulated robot's
+    std::string replayPath;  // serve this session recording instead of the scene
+    ReplaySource::Options replay;
 };
 
 // Fills `parsed` from the arguments (without the program name); false with a one-line

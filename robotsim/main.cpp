@@ -26,6 +26,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!parsed.replayPath.empty()) {
+        parsed.options.replay = std::make_shared<ReplaySource>();
+        if (!parsed.options.replay->Load(parsed.replayPath, parsed.replay)) {
+            std::fprintf(stderr, "robotsim: cannot replay %s: no recorded replies in it\n",
+                         parsed.replayPath.c_str());
+            return 1;
+        }
+    }
+
     // Block the stop signals before the server thread starts, so that it inherits the mask
     // and only the wait below takes them.
     sigset_t stopSignals;

@@ -322,3 +322,44 @@ TEST(RobotLinkReceiveExact, NothingToReceiveSucceedsAtOnce) {
     EXPECT_TRUE(s.link.ReceiveExact(&byte, -3));
     EXPECT_EQ(byte, 0x5A);
 }
+
+namespace {
+
+struct SeenReplies : ReplyObserver {
+    void OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) override {
+        seen.emplace_back(command, std::vector<std::uint8_t>(bytes, bytes + size));
+    }
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> seen;
+};
+
+}  // namespace
+
+TEST(RobotLinkReplyObserver, SeesEveryCompleteReplyAsReceivedAndNoFailedOne) {
+    ConnectedSim s;
+    ASSERT_TRUE(s.ready);
+    SeenReplies observer;
+    s.link.SetReplyObserver(&observer);
+    const std::vector<std::uint8_t> payload = Pattern(kVoiceDictBytes, 3);
+    s.sim.QueueReply(Command::Jpeg, LengthWord(0));
+    s.sim.QueueReply(Command::Jpeg, FramedFiller(15, 15));  // outside the window: a failure
+    s.sim.QueuePayload(Command::VoiceDict, payload);
+    GuardedBuffer buffer(kJpegMaxBytes);
+
+    EXPECT_EQ(s.link.GetJpeg(buffer.data()), -1);
+    EXPECT_EQ(s.link.Request(Command::VoiceDict, buffer.data(), kVoiceDictBytes, kVoiceDictBytes),
+              kVoiceDictBytes);
+    HelloReply hello{};
+    EXPECT_TRUE(s.link.Hello(hello));
+
+    std::vector<std::uint8_t> framed = LengthWord(kVoiceDictBytes);
+    framed.insert(framed.end(), payload.begin(), payload.end());
+    ASSERT_EQ(observer.seen.size(), 3u);
+    EXPECT_EQ(observer.seen[0], std::make_pair(Command::Jpeg, LengthWord(0)));
+    EXPECT_EQ(observer.seen[1], std::make_pair(Command::VoiceDict, framed));
+    EXPECT_EQ(observer.seen[2].first, Command::Hello);
+    EXPECT_EQ(observer.seen[2].second.size(), static_cast<std::size_t>(kHelloReplyBytes));
+
+    s.link.SetReplyObserver(nullptr);
+    EXPECT_TRUE(s.link.Hello(hello));
+    EXPECT_EQ(observer.seen.size(), 3u);
+}

@@ -52,8 +52,9 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     CMainFrame& frame = *m_app->MainFrame();
     EXPECT_EQ(frame.windowTitle(), "Untitled - Korvalis");
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "&Reconnect Automatically", "-", "&Save Report",
-                           "Save Report &As...", "-", "Recent File (greyed)", "-", "E&xit"}));
+              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...", "-",
+                           "&Save Report", "Save Report &As...", "-", "Recent File (greyed)", "-",
+                           "E&xit"}));
     QStringList popups;
     for (QAction* popup : frame.menuBar()->actions()) {
         popups.append(popup->text());
@@ -69,14 +70,15 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     EXPECT_EQ(frame.windowTitle(), "first.kor - Korvalis");
     EXPECT_TRUE(m_app->OpenDocumentFile(second));
     EXPECT_TRUE(m_app->OpenDocumentFile(first));
-    EXPECT_EQ(AiboMenuItems(frame), (QStringList{"&Connect...", "&Reconnect Automatically", "-",
-                                                 "&Save Report", "Save Report &As...", "-",
-                                                 "&1 " + first, "&2 " + second, "-", "E&xit"}));
+    EXPECT_EQ(AiboMenuItems(frame),
+              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...", "-",
+                           "&Save Report", "Save Report &As...", "-", "&1 " + first, "&2 " + second,
+                           "-", "E&xit"}));
 
     // The list outlives the program.
     m_app.reset();
     ASSERT_TRUE(StartMonitor());
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(6, 2),
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(7, 2),
               (QStringList{"&1 " + first, "&2 " + second}));
     EXPECT_EQ(m_app->MainFrame()->windowTitle(), "Untitled - Korvalis");
 
@@ -85,7 +87,7 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     m_messages.Clear();
     EXPECT_FALSE(m_app->OpenDocumentFile(second));
     EXPECT_EQ(m_messages.Texts().size(), 1);
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(6, 2), (QStringList{"&1 " + first, "-"}));
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(7, 2), (QStringList{"&1 " + first, "-"}));
 }
 
 TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {

@@ -1,0 +1,61 @@
+#pragma once
+// A session recording: every reply of the robot as received, one channel per command, so the
+// session can be served again; and decoded channels a robotics viewer shows without plug-ins
+// (pictures, colour maps, event-log lines, moods, voice lists) plus the sound, all in one MCAP
+// file. Each message is stamped with the time its reply arrived.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frames/ColorDetectMap.h"
+#include "frames/FrameBuffer.h"
+#include "record/McapWriter.h"
+
+enum class LogLevel : int { Info = 2, Warning = 3 };
+using RecordFields = std::vector<std::pair<std::string, std::int64_t>>;
+
+class SessionRecorder {
+public:
+    // The reply channels' topics, by command: "/robot/reply/<name>".
+    static std::string ReplyTopic(std::uint8_t command);
+
+    [[nodiscard]] bool Open(const std::string& path, const std::string& robotAddress);
+    [[nodiscard]] bool Close();
+    bool IsOpen() const { return m_writer.IsOpen(); }
+    bool Failed() const { return m_writer.Failed(); }
+    std::uint64_t FileBytes() const { return m_writer.FileBytes(); }
+
+    // A reply as it came over the link: the length word and payload (the hello: its 12 bytes).
+    void RecordReply(std::uint8_t command, const std::uint8_t* bytes, std::size_t size,
+                     std::uint64_t timeNs);
+    void RecordJpegPicture(const std::uint8_t* jpeg, std::size_t size, std::uint64_t timeNs);
+    void RecordPicture(const FrameBuffer& frame, std::uint64_t timeNs);
+    void RecordColorMaps(const ColorDetectMap& map, std::uint64_t timeNs);
+    // An event-log line; the fields of the record behind it (none for lines of our own) go to a
+    // channel of their own beside it.
+    void RecordLogLine(const std::string& line, LogLevel level, const RecordFields& fields,
+                       std::uint64_t timeNs);
+    void RecordMoods(const std::vector<std::string>& lines, std::uint64_t timeNs);
+    void RecordVoiceCommand(const std::string& line, std::uint64_t timeNs);
+    void RecordDictionary(const std::vector<std::string>& lines, std::uint64_t timeNs);
+    // 16-bit stereo PCM at 16 kHz, as the robot's sound chunks carry it.
+    void RecordSound(const std::uint8_t* pcm, std::size_t size, std::uint64_t timeNs);
+
+private:
+    void Write(std::uint16_t channel, const std::string& json, std::uint64_t timeNs);
+    void Write(std::uint16_t channel, const std::uint8_t* data, std::size_t size,
+               std::uint64_t timeNs);
+    std::string LinesJson(const std::vector<std::string>& lines, std::uint64_t timeNs) const;
+
+    McapWriter m_writer;
+    std::map<std::uint8_t, std::uint16_t> m_replyChannels;
+    std::uint16_t m_jpegChannel = 0, m_pictureChannel = 0, m_logChannel = 0, m_fieldsChannel = 0,
+                  m_moodsChannel = 0, m_voiceChannel = 0, m_dictionaryChannel = 0,
+                  m_soundChannel = 0;
+    std::uint16_t m_mapChannels[8] = {};
+    std::uint64_t m_lastFlushNs = 0;
+};

@@ -1,0 +1,188 @@
+// Guards Korvalis's session recording: "Record Session..." writes what the view showed (event
+// lines, pictures, maps) beside every reply as received, the status bar tells that it records,
+// and a recording served again by the simulator shows the same lines and pictures in order.
+#include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/LinkStatusBar.h"
+#include "monitor/PhotoPanel.h"
+#include "monitor/SessionReportSave.h"
+#include "record/JsonText.h"
+#include "record/McapReader.h"
+#include "robotsim/ReplaySource.h"
+#include "tests/monitor/MonitorFixture.h"
+
+namespace {
+
+using Messages = std::map<std::string, std::vector<std::string>>;
+
+// Every message of the file as text, by topic, in file order.
+Messages ReadTopics(const std::string& path) {
+    Messages byTopic;
+    McapReader reader;
+    if (!reader.Open(path)) {
+        return byTopic;
+    }
+    McapReader::Message message;
+    while (reader.Next(message)) {
+        byTopic[reader.Channels().at(message.channelId).topic].emplace_back(message.data.begin(),
+                                                                            message.data.end());
+    }
+    return byTopic;
+}
+
+// The "message" of each foxglove.Log JSON text.
+QStringList LogMessages(const std::vector<std::string>& logs) {
+    QStringList lines;
+    for (const std::string& json : logs) {
+        const auto start = json.find("\"message\":") + 10;
+        const auto end = json.find(",\"name\":", start);
+        lines.append(QString::fromStdString(json.substr(start, end - start)));
+    }
+    return lines;
+}
+
+QStringList Quoted(const QStringList& lines) {
+    QStringList quoted;
+    for (const QString& line : lines) {
+        quoted.append(QString::fromStdString(JsonQuoted(line.toStdString())));
+    }
+    return quoted;
+}
+
+// The photo as the recording writes it: rows top first, in base64.
+std::string PictureData(const FrameBuffer& frame) {
+    FrameBuffer topDown;
+    for (int row = 0; row < kFrameHeight; ++row) {
+        std::copy_n(frame.begin() + (kFrameHeight - 1 - row) * kFrameRowBytes, kFrameRowBytes,
+                    topDown.begin() + row * kFrameRowBytes);
+    }
+    return Base64(topDown.data(), topDown.size());
+}
+
+// The log's lines after the last connection's three lines (which name the robot's address).
+QStringList AfterConnectionLines(const QStringList& lines) {
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines[i].startsWith(QStringLiteral("Connected to '"))) {
+            return lines.mid(i + 3);
+        }
+    }
+    return {};
+}
+
+class SessionRecordingTest : public MonitorTest {
+protected:
+    void TearDown() override {
+        (void)SetSaveFileAsker({});
+        MonitorTest::TearDown();
+    }
+    [[nodiscard]] std::string FilePath(const char* name) const {
+        return (std::filesystem::current_path() / name).string();
+    }
+    [[nodiscard]] QAction* RecordItem() const {
+        return m_app->MainFrame()->findChild<QAction*>(QStringLiteral("recordSession"));
+    }
+    // Ticks run by the test; the picture of each tick is kept.
+    std::vector<FrameBuffer> Tick(int ticks) {
+        std::vector<FrameBuffer> pictures;
+        for (int i = 0; i < ticks; ++i) {
+            QTest::qWait(120);  // the simulated robot makes events every 100 ms
+            View().OnTimer();
+            pictures.push_back(View().PhotoPanel()->GetBuffer());
+        }
+        return pictures;
+    }
+};
+
+}  // namespace
+
+TEST_F(SessionRecordingTest, RecordsWhatTheViewShowedBesideEveryReply) {
+    StartSim();
+    const std::string path = FilePath("session.mcap");
+    QString proposed;
+    (void)SetSaveFileAsker([&](QWidget*, const QString& offered) {
+        proposed = offered;
+        return QString::fromStdString(path);
+    });
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    const QStringList linesBefore = ShownLines(View().EventLog());
+
+    RecordItem()->trigger();
+    ASSERT_TRUE(RecordItem()->isChecked());
+    EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith("Korvalis-"));
+    EXPECT_TRUE(proposed.endsWith(".mcap"));
+    const std::vector<FrameBuffer> pictures = Tick(6);
+    CLinkStatusBar& bar = *m_app->MainFrame()->LinkStatusBar();
+    EXPECT_TRUE(bar.RecordingText().startsWith("recording 0:0"))
+        << bar.RecordingText().toStdString();
+    RecordItem()->trigger();
+    EXPECT_FALSE(RecordItem()->isChecked());
+    EXPECT_TRUE(bar.RecordingText().isEmpty());
+    const QStringList linesAfter = ShownLines(View().EventLog());
+
+    Messages topics = ReadTopics(path);
+    // Every line the log gained while recording, and nothing else.
+    EXPECT_EQ(LogMessages(topics["/events/log"]), Quoted(linesAfter.mid(linesBefore.size())));
+    EXPECT_EQ(topics["/events/record"].size(), topics["/events/log"].size());
+    ASSERT_EQ(topics["/camera/image"].size(), pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_NE(topics["/camera/image"][i].find(PictureData(pictures[i])), std::string::npos)
+            << "picture " << i;
+    }
+    for (int channel = 0; channel < 8; ++channel) {
+        EXPECT_EQ(topics["/colormap/" + std::to_string(channel)].size(), pictures.size());
+    }
+    EXPECT_EQ(topics["/robot/reply/yuv10"].size(), pictures.size());
+    EXPECT_EQ(topics["/robot/reply/semdata"].size(), pictures.size());
+    EXPECT_EQ(topics["/robot/reply/voicedict"].size(), pictures.size());
+    EXPECT_FALSE(topics["/moods"].empty());
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+TEST_F(SessionRecordingTest, AReplayedRecordingShowsTheSameLinesAndPicturesInOrder) {
+    StartSim();
+    const std::string path = FilePath("replayed.mcap");
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    // Recorded from the connection on: the replay's client says hello as this one did.
+    Doc().Disconnect();
+    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path)));
+    Doc().OnConnect();
+    View().StopPolling();
+    const std::vector<FrameBuffer> recordedPictures = Tick(6);
+    const QStringList recordedLines = ShownLines(View().EventLog());
+    m_app->MainFrame()->StopRecording();
+    m_app.reset();
+
+    SimOptions replay;
+    replay.replay = std::make_shared<ReplaySource>();
+    ASSERT_TRUE(replay.replay->Load(path, {0, true}));  // as fast as asked, once
+    StartSim(replay);
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    const std::vector<FrameBuffer> replayedPictures = Tick(6);
+    EXPECT_EQ(replayedPictures, recordedPictures);
+    const QStringList replayedLines = AfterConnectionLines(ShownLines(View().EventLog()));
+    EXPECT_GT(replayedLines.size(), 5);
+    EXPECT_EQ(replayedLines, AfterConnectionLines(recordedLines));
+}
+
+TEST_F(SessionRecordingTest, AFileThatCannotBeMadeIsSaidAndNothingRecords) {
+    StartSim();
+    (void)SetSaveFileAsker(
+        [](QWidget*, const QString&) { return QStringLiteral("/nonexistent-folder/x.mcap"); });
+    ASSERT_TRUE(StartMonitor());
+    RecordItem()->trigger();
+    EXPECT_FALSE(RecordItem()->isChecked());
+    EXPECT_FALSE(Doc().m_recording.IsRecording());
+    EXPECT_EQ(m_messages.Texts(), QStringList{"Cannot record to /nonexistent-folder/x.mcap."});
+}
