@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -52,7 +54,17 @@ CLineList::CLineList(QWidget* parent, int maxLines)
     setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    m_rowHeight = std::max(1, fontMetrics().height() + 2);
+    m_rowHeight = LineHeight();
+}
+
+// The height the style gives a one-line item, as in the list boxes these lists replace.
+int CLineList::LineHeight() const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    return std::max(
+        1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
 }
 
 void CLineList::addItem(const QString& line) {
@@ -246,7 +258,7 @@ void CLineList::paintEvent(QPaintEvent* event) {
 void CLineList::changeEvent(QEvent* event) {
     QAbstractItemView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_rowHeight = std::max(1, fontMetrics().height() + 2);
+        m_rowHeight = LineHeight();
         updateGeometries();
     }
 }

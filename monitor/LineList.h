@@ -69,6 +69,7 @@ protected:
 
 private:
     [[nodiscard]] int VisibleRows() const;  // whole rows that fit
+    [[nodiscard]] int LineHeight() const;
     [[nodiscard]] int RowWidth() const;
     [[nodiscard]] QRect RowRect(int row) const;
     [[nodiscard]] int RowAt(int y) const;  // may lie outside the list
