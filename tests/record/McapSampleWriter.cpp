@@ -7,26 +7,11 @@
 #include <vector>
 
 #include "link/Protocol.h"
+#include "record/JsonText.h"
 #include "record/McapWriter.h"
 #include "record/SessionRecorder.h"
 
 namespace {
-
-std::string Base64(const std::vector<std::uint8_t>& data) {
-    static const char* kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        const std::uint32_t n = (static_cast<std::uint32_t>(data[i]) << 16) |
-                                (i + 1 < data.size() ? data[i + 1] << 8 : 0) |
-                                (i + 2 < data.size() ? data[i + 2] : 0);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += i + 1 < data.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 // A session with one message on every channel the recorder has.
 int WriteSession(const char* path) {
@@ -99,8 +84,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         messages += std::string(messages.empty() ? "" : ",") + R"({"topic":")" + t.topic +
-                    R"(","logTime":")" + std::to_string(time) + R"(","data":")" + Base64(data) +
-                    "\"}";
+                    R"(","logTime":")" + std::to_string(time) + R"(","data":")" +
+                    Base64(data.data(), data.size()) + "\"}";
     }
     if (!writer.Close()) {
         return 1;
