@@ -44,7 +44,7 @@ struct CommandResult {
 // 2048 bytes of 16-bit stereo PCM, different for each block number.
 [[nodiscard]] std::vector<std::uint8_t> TestSound(int block);
 
-// ffprobe's view of each stream: codec_name, width, r_frame_rate, nb_frames, ...
+// ffprobe's view of each stream: codec_name, width, r_frame_rate, nb_frames, time_base, ...
 [[nodiscard]] std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path);
 
 // Packets ffprobe reads for each stream (-count_packets); empty on failure.

@@ -86,15 +86,16 @@ TEST_P(AviWriterCapture, FfprobeSeesTheStreamsAsRecorded) {
     EXPECT_EQ(video.at("width"), std::to_string(c.width));
     EXPECT_EQ(video.at("height"), std::to_string(c.height));
     EXPECT_EQ(video.at("nb_frames"), std::to_string(c.frames));
-    // The rate a player uses is the one the headers give (measured: these frames come quickly).
+    // A player's clock is the one the headers give (measured: these frames come quickly).
+    // The time base, not r_frame_rate: ffprobe rounds a guessed rate near a common one.
     std::string error;
     const AviLayout layout = ReadAviLayout(m_path, &error);
     ASSERT_EQ(error, "");
     long long num = 0;
     long long den = 0;
-    ASSERT_EQ(std::sscanf(video.at("r_frame_rate").c_str(), "%lld/%lld", &num, &den), 2);
-    EXPECT_EQ(num * layout.streams[0].scale, layout.streams[0].rate * den)
-        << video.at("r_frame_rate");
+    ASSERT_EQ(std::sscanf(video.at("time_base").c_str(), "%lld/%lld", &num, &den), 2);
+    EXPECT_EQ(num * layout.streams[0].rate, layout.streams[0].scale * den)
+        << video.at("time_base");
     if (c.audio) {
         const auto& audio = streams[1];
         EXPECT_EQ(audio.at("codec_name"), "pcm_s16le");
