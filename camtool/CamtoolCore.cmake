@@ -5,6 +5,7 @@ add_library(korva_camtool_core STATIC
     CameraSetup.cpp
     CaptureCommand.cpp
     CaptureStats.cpp
+    CaptureStatsText.cpp
     ColorOverlay.cpp
     FetchFrame.cpp
     FrameCompose.cpp
@@ -14,7 +15,5 @@ add_library(korva_camtool_core STATIC
     PreviewGeometry.cpp
 )
 korva_defaults(korva_camtool_core)
-target_link_libraries(korva_camtool_core PUBLIC korva_link korva_frames korva_platform_core)
-if(TARGET korva_avi)
-    target_link_libraries(korva_camtool_core PUBLIC korva_avi)
-endif()
+target_link_libraries(korva_camtool_core PUBLIC korva_avi korva_link korva_frames
+    korva_platform_core)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/CommandUi.h"
 #include "link/RobotLink.h"

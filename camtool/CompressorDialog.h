@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "camtool/FrameCompressor.h"
+#include "avi/FrameCompressor.h"
 
 class QRadioButton;
 class QSpinBox;

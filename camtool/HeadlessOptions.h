@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "avi/FrameCompressor.h"
 #include "camtool/CameraSetup.h"
-#include "camtool/FrameCompressor.h"
 #include "platform/AddressText.h"
 
 struct HeadlessOptions {

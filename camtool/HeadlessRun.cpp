@@ -7,7 +7,7 @@
 #include <csignal>
 #include <ostream>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/CaptureStats.h"

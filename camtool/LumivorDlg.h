@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/DialogCommandUi.h"
 #include "platform/AddressText.h"

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/LittleEndian.h"  // the wire's integers
+
 inline constexpr std::uint16_t kRobotPort = 21001;
 
 // One-byte command codes; only DevCtrl carries parameter bytes.
@@ -53,22 +55,3 @@ inline constexpr std::uint8_t Microphone = 4;
 // Retries of the picture and map requests while the server answers "nothing yet".
 inline constexpr int kEmptyReplyTries = 11;
 inline constexpr int kEmptyReplyPauseMs = 10;
-
-// Little-endian helpers for reading and writing wire integers.
-inline std::uint32_t ReadLe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::uint16_t ReadLe16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void WriteLe32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-inline void WriteLe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}

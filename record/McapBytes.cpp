@@ -2,21 +2,18 @@
 
 #include <zlib.h>
 
+#include "base/LittleEndian.h"
+
 void McapPut16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    AppendLe16(out, value);
 }
 
 void McapPut32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
+    AppendLe32(out, value);
 }
 
 void McapPut64(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
+    AppendLe64(out, value);
 }
 
 void McapPutString(std::vector<std::uint8_t>& out, std::string_view text) {
@@ -74,7 +71,7 @@ std::uint16_t McapCursor::U16() {
     if (!Take(2)) {
         return 0;
     }
-    const auto value = static_cast<std::uint16_t>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+    const std::uint16_t value = ReadLe16(m_data + m_pos);
     m_pos += 2;
     return value;
 }
@@ -83,10 +80,7 @@ std::uint32_t McapCursor::U32() {
     if (!Take(4)) {
         return 0;
     }
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | m_data[m_pos + static_cast<std::size_t>(i)];
-    }
+    const std::uint32_t value = ReadLe32(m_data + m_pos);
     m_pos += 4;
     return value;
 }
@@ -95,10 +89,7 @@ std::uint64_t McapCursor::U64() {
     if (!Take(8)) {
         return 0;
     }
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | m_data[m_pos + static_cast<std::size_t>(i)];
-    }
+    const std::uint64_t value = ReadLe64(m_data + m_pos);
     m_pos += 8;
     return value;
 }

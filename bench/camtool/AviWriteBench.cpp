@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/CaptureStats.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "AviTestTools.h"
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "AviLayout.h"
 #include "AviTestTools.h"
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 
 namespace {
 

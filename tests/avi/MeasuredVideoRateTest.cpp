@@ -7,8 +7,8 @@
 
 #include "AviLayout.h"
 #include "AviTestTools.h"
-#include "camtool/AviWriter.h"
-#include "camtool/MeasuredVideoRate.h"
+#include "avi/AviWriter.h"
+#include "avi/MeasuredVideoRate.h"
 
 namespace {
 

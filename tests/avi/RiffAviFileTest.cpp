@@ -7,8 +7,8 @@
 
 #include "AviLayout.h"
 #include "AviTestTools.h"
-#include "camtool/FrameCompressor.h"
-#include "camtool/RiffAviFile.h"
+#include "avi/FrameCompressor.h"
+#include "avi/RiffAviFile.h"
 
 namespace {
 
@@ -16,33 +16,33 @@ constexpr int kWidth = 176;
 constexpr int kHeight = 144;
 constexpr std::size_t kFrameBytes = kWidth * kHeight * 3;
 
-AviStreamSpec RawVideoSpec() {
-    AviStreamSpec spec;
-    spec.type = FourCc("vids");
-    spec.scale = 100;
-    spec.rate = 850;
-    spec.suggestedBufferBytes = kFrameBytes;
-    spec.frameRight = kWidth;
-    spec.frameBottom = kHeight;
+AviStreamHeaders RawVideoStream() {
+    AviStreamHeaders stream;
+    stream.type = FourCc("vids");
+    stream.scale = 100;
+    stream.rate = 850;
+    stream.suggestedBufferBytes = kFrameBytes;
+    stream.frameRight = kWidth;
+    stream.frameBottom = kHeight;
     const BitmapInfoHeader format = MakeBitmapInfoHeader(kWidth, kHeight, 0, kFrameBytes);
-    spec.format.assign(format.begin(), format.end());
-    spec.chunkId = FourCc("00db");
-    return spec;
+    stream.format.assign(format.begin(), format.end());
+    stream.chunkId = FourCc("00db");
+    return stream;
 }
 
-AviStreamSpec PcmSpec() {
-    AviStreamSpec spec;
-    spec.type = FourCc("auds");
-    spec.scale = 4;
-    spec.rate = 64000;
-    spec.sampleSize = 4;
-    spec.format = {1, 0, 2, 0, 0x80, 0x3E, 0, 0, 0, 0xFA, 0, 0, 4, 0, 16, 0, 0, 0};
-    spec.chunkId = FourCc("01wb");
-    return spec;
+AviStreamHeaders PcmStream() {
+    AviStreamHeaders stream;
+    stream.type = FourCc("auds");
+    stream.scale = 4;
+    stream.rate = 64000;
+    stream.sampleSize = 4;
+    stream.format = {1, 0, 2, 0, 0x80, 0x3E, 0, 0, 0, 0xFA, 0, 0, 4, 0, 16, 0, 0, 0};
+    stream.chunkId = FourCc("01wb");
+    return stream;
 }
 
-AviMainSpec MainSpec() {
-    AviMainSpec main;
+AviMainHeader MainHeader() {
+    AviMainHeader main;
     main.microSecondsPerFrame = 100'000'000 / 850;
     main.suggestedBufferBytes = kFrameBytes;
     main.width = kWidth;
@@ -59,7 +59,7 @@ protected:
 TEST_F(RiffAviFileTest, SmallRiffLimitContinuesInIndexedAvixRiffs) {
     RiffAviOptions options;
     options.riffLimitBytes = 300 * 1024;  // three frames a RIFF
-    auto file = RiffAviFile::Create(m_path, MainSpec(), {RawVideoSpec(), PcmSpec()}, options);
+    auto file = RiffAviFile::Create(m_path, MainHeader(), {RawVideoStream(), PcmStream()}, options);
     ASSERT_NE(file, nullptr);
     std::vector<std::uint8_t> sound;
     std::vector<std::uint8_t> lastPicture;
@@ -92,7 +92,7 @@ TEST_F(RiffAviFileTest, FullSuperIndexRefusesMoreChunksAndLeavesAValidFile) {
     RiffAviOptions options;
     options.riffLimitBytes = 200 * 1024;  // two frames a RIFF
     options.superIndexEntries = 2;
-    auto file = RiffAviFile::Create(m_path, MainSpec(), {RawVideoSpec()}, options);
+    auto file = RiffAviFile::Create(m_path, MainHeader(), {RawVideoStream()}, options);
     ASSERT_NE(file, nullptr);
     const std::vector<std::uint8_t> picture = TestPicture(kWidth, kHeight, 3);
     int written = 0;
@@ -109,7 +109,7 @@ TEST_F(RiffAviFileTest, FullSuperIndexRefusesMoreChunksAndLeavesAValidFile) {
 }
 
 TEST_F(RiffAviFileTest, OddChunksArePaddedAndIndexedWithTheirOwnSize) {
-    auto file = RiffAviFile::Create(m_path, MainSpec(), {RawVideoSpec(), PcmSpec()});
+    auto file = RiffAviFile::Create(m_path, MainHeader(), {RawVideoStream(), PcmStream()});
     ASSERT_NE(file, nullptr);
     const std::vector<std::uint8_t> bytes(1001, 0x5A);
     for (const std::size_t size :
@@ -121,7 +121,7 @@ TEST_F(RiffAviFileTest, OddChunksArePaddedAndIndexedWithTheirOwnSize) {
 }
 
 TEST_F(RiffAviFileTest, ChunkForAMissingStreamIsRefused) {
-    auto file = RiffAviFile::Create(m_path, MainSpec(), {RawVideoSpec()});
+    auto file = RiffAviFile::Create(m_path, MainHeader(), {RawVideoStream()});
     ASSERT_NE(file, nullptr);
     const std::uint8_t byte = 0;
     EXPECT_FALSE(file->WriteChunk(1, &byte, 1));
@@ -140,7 +140,8 @@ TEST_F(RiffAviFileTest, WriterThatDiesLeavesEveryRefreshedChunkPlayable) {
     if (child == 0) {
         RiffAviOptions options;
         options.headerRefresh = std::chrono::milliseconds(0);
-        auto file = RiffAviFile::Create(m_path, MainSpec(), {RawVideoSpec(), PcmSpec()}, options);
+        auto file =
+            RiffAviFile::Create(m_path, MainHeader(), {RawVideoStream(), PcmStream()}, options);
         const std::vector<std::uint8_t> picture = TestPicture(kWidth, kHeight, 1);
         const std::vector<std::uint8_t> pcm = TestSound(1);
         bool ok = file != nullptr;

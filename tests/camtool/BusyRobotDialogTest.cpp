@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CompressorDialog.h"
 #include "link/Protocol.h"
 #include "tests/camtool/DialogFixture.h"

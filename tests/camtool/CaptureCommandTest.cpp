@@ -8,7 +8,7 @@
 #include <fstream>
 #include <functional>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/LanTest.h"

@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CaptureStats.h"
 #include "camtool/CompressorDialog.h"
 #include "camtool/PreviewGeometry.h"

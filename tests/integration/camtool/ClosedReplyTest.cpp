@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/LatestFrame.h"
 #include "link/Protocol.h"

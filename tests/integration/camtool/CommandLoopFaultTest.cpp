@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/CaptureStats.h"

@@ -1,4 +1,4 @@
-#include "camtool/MeasuredVideoRate.h"
+#include "avi/MeasuredVideoRate.h"
 
 #include <algorithm>
 #include <cmath>

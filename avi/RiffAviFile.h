@@ -18,7 +18,7 @@ constexpr std::uint32_t FourCc(const char (&text)[5]) {
 }
 
 // One stream as its strh/strf describe it.
-struct AviStreamSpec {
+struct AviStreamHeaders {
     std::uint32_t type = 0;     // 'vids' or 'auds'
     std::uint32_t handler = 0;  // preferred handler, 0 for none
     std::uint32_t scale = 1;
@@ -32,7 +32,7 @@ struct AviStreamSpec {
 };
 
 // The file-wide facts of avih.
-struct AviMainSpec {
+struct AviMainHeader {
     std::uint32_t microSecondsPerFrame = 0;
     std::uint32_t maxBytesPerSecond = 0;
     std::uint32_t suggestedBufferBytes = 0;
@@ -55,8 +55,8 @@ public:
     // Creates (or replaces) the file and writes its headers; null on failure, with any file
     // it had created removed again.
     [[nodiscard]] static std::unique_ptr<RiffAviFile> Create(const std::string& path,
-                                                             const AviMainSpec& main,
-                                                             std::vector<AviStreamSpec> streams,
+                                                             const AviMainHeader& main,
+                                                             std::vector<AviStreamHeaders> streams,
                                                              const RiffAviOptions& options = {});
     // Finishes the file if Finish was not called.
     ~RiffAviFile();
@@ -93,14 +93,14 @@ private:
         std::uint32_t duration;
     };
     struct StreamState {
-        AviStreamSpec spec;
+        AviStreamHeaders headers;
         std::uint32_t chunks = 0;  // in the whole file
         std::uint64_t ticks = 0;   // strh length units in the whole file
         std::uint32_t chunksInFirstRiff = 0;
         std::vector<SuperEntry> superIndex;
     };
 
-    RiffAviFile(int fd, const AviMainSpec& main, std::vector<AviStreamSpec> streams,
+    RiffAviFile(int fd, const AviMainHeader& main, std::vector<AviStreamHeaders> streams,
                 const RiffAviOptions& options);
     [[nodiscard]] bool WriteHeaders();
     void BuildHeaders();
@@ -115,7 +115,7 @@ private:
 
     int m_fd = -1;
     std::string m_path;
-    AviMainSpec m_main;
+    AviMainHeader m_main;
     RiffAviOptions m_options;
     std::vector<StreamState> m_streams;
     std::vector<std::uint8_t> m_header;       // everything before the first 'movi' list's data

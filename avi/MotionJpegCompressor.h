@@ -8,7 +8,7 @@
 
 #include <jpeglib.h>
 
-#include "camtool/FrameCompressor.h"
+#include "avi/FrameCompressor.h"
 
 class MotionJpegCompressor final : public FrameCompressor {
 public:

@@ -1,4 +1,4 @@
-#include "camtool/RiffAviFile.h"
+#include "avi/RiffAviFile.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -25,48 +27,26 @@ constexpr std::uint32_t kDmlhBytes = 248;
 // Offsets inside a RIFF and chunk sizes are 32-bit fields.
 constexpr std::uint64_t kMaxRiffLimit = std::uint64_t{2} << 30;
 
-void Le16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Le32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    }
-}
-
-void Le64(std::vector<std::uint8_t>& out, std::uint64_t value) {
-    Le32(out, static_cast<std::uint32_t>(value));
-    Le32(out, static_cast<std::uint32_t>(value >> 32));
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-}
-
 void Zeros(std::vector<std::uint8_t>& out, std::size_t count) {
     out.insert(out.end(), count, 0);
 }
 
 // Starts 'LIST' <size> <type>; returns where the size goes, for EndList.
 std::size_t BeginList(std::vector<std::uint8_t>& out, std::uint32_t type) {
-    Le32(out, FourCc("LIST"));
+    AppendLe32(out, FourCc("LIST"));
     const std::size_t sizeAt = out.size();
-    Le32(out, 0);
-    Le32(out, type);
+    AppendLe32(out, 0);
+    AppendLe32(out, type);
     return sizeAt;
 }
 
 void EndList(std::vector<std::uint8_t>& out, std::size_t sizeAt) {
-    PutLe32(&out[sizeAt], static_cast<std::uint32_t>(out.size() - sizeAt - 4));
+    WriteLe32(&out[sizeAt], static_cast<std::uint32_t>(out.size() - sizeAt - 4));
 }
 
 void Chunk(std::vector<std::uint8_t>& out, std::uint32_t id, std::uint32_t size) {
-    Le32(out, id);
-    Le32(out, size);
+    AppendLe32(out, id);
+    AppendLe32(out, size);
 }
 
 std::uint32_t Clamp32(std::uint64_t value) {
@@ -127,8 +107,8 @@ std::uint32_t StdIndexId(std::size_t stream) {
 
 }  // namespace
 
-std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const AviMainSpec& main,
-                                                 std::vector<AviStreamSpec> streams,
+std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const AviMainHeader& main,
+                                                 std::vector<AviStreamHeaders> streams,
                                                  const RiffAviOptions& options) {
     if (streams.empty() || streams.size() > 100 || options.superIndexEntries < 1) {
         return nullptr;
@@ -148,13 +128,13 @@ std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const 
     return file;
 }
 
-RiffAviFile::RiffAviFile(int fd, const AviMainSpec& main, std::vector<AviStreamSpec> streams,
+RiffAviFile::RiffAviFile(int fd, const AviMainHeader& main, std::vector<AviStreamHeaders> streams,
                          const RiffAviOptions& options)
     : m_fd(fd), m_main(main), m_options(options), m_lastRefresh(std::chrono::steady_clock::now()) {
     m_options.riffLimitBytes = std::min(m_options.riffLimitBytes, kMaxRiffLimit);
-    for (auto& spec : streams) {
+    for (auto& headers : streams) {
         StreamState state;
-        state.spec = std::move(spec);
+        state.headers = std::move(headers);
         m_streams.push_back(std::move(state));
         m_streams.back().superIndex.reserve(static_cast<std::size_t>(options.superIndexEntries));
     }
@@ -176,9 +156,9 @@ void RiffAviFile::SetVideoRate(int stream, std::uint32_t scale, std::uint32_t ra
         rate == 0) {
         return;
     }
-    AviStreamSpec& spec = m_streams[static_cast<std::size_t>(stream)].spec;
-    spec.scale = scale;
-    spec.rate = rate;
+    AviStreamHeaders& headers = m_streams[static_cast<std::size_t>(stream)].headers;
+    headers.scale = scale;
+    headers.rate = rate;
     m_main.microSecondsPerFrame = microSecondsPerFrame;
 }
 
@@ -203,8 +183,8 @@ bool RiffAviFile::WriteChunk(int stream, const std::uint8_t* data, std::size_t s
         return false;
     }
     std::uint8_t head[kChunkHeaderBytes];
-    PutLe32(head, state.spec.chunkId);
-    PutLe32(head + 4, static_cast<std::uint32_t>(size));
+    WriteLe32(head, state.headers.chunkId);
+    WriteLe32(head + 4, static_cast<std::uint32_t>(size));
     std::uint8_t pad = 0;
     iovec iov[3] = {{head, sizeof head}, {const_cast<std::uint8_t*>(data), size}, {&pad, 1}};
     if (!WriteAllAt(m_fd, iov, (size & 1) != 0 ? 3 : 2, m_end)) {
@@ -216,7 +196,7 @@ bool RiffAviFile::WriteChunk(int stream, const std::uint8_t* data, std::size_t s
                                    static_cast<std::uint8_t>(stream)});
     m_end += chunkBytes;
     ++state.chunks;
-    state.ticks += state.spec.sampleSize > 0 ? size / state.spec.sampleSize : 1;
+    state.ticks += state.headers.sampleSize > 0 ? size / state.headers.sampleSize : 1;
     if (InFirstRiff()) {
         ++state.chunksInFirstRiff;
     }
@@ -290,8 +270,8 @@ bool RiffAviFile::CloseRiff() {
     }
     std::uint8_t riffSize[4];
     std::uint8_t moviSize[4];
-    PutLe32(riffSize, static_cast<std::uint32_t>(m_end - m_riffStart - 8));
-    PutLe32(moviSize, static_cast<std::uint32_t>(moviEnd - m_moviList - 8));
+    WriteLe32(riffSize, static_cast<std::uint32_t>(m_end - m_riffStart - 8));
+    WriteLe32(moviSize, static_cast<std::uint32_t>(moviEnd - m_moviList - 8));
     return WriteAllAt(m_fd, riffSize, 4, m_riffStart + 4) &&
            WriteAllAt(m_fd, moviSize, 4, m_moviList + 4) && WriteHeaders();
 }
@@ -312,19 +292,20 @@ void RiffAviFile::BuildRiffIndexes(std::vector<SuperEntry>& added) {
         const std::size_t start = out.size();
         const std::size_t bytes = kStdIndexHeaderBytes + count * kStdIndexEntryBytes;
         Chunk(out, StdIndexId(s), static_cast<std::uint32_t>(bytes));
-        Le16(out, 2);  // longs an entry
+        AppendLe16(out, 2);  // longs an entry
         out.push_back(0);
         out.push_back(kIndexOfChunks);
-        Le32(out, static_cast<std::uint32_t>(count));
-        Le32(out, state.spec.chunkId);
-        Le64(out, moviFourcc);  // base of the entries' offsets
-        Le32(out, 0);
+        AppendLe32(out, static_cast<std::uint32_t>(count));
+        AppendLe32(out, state.headers.chunkId);
+        AppendLe64(out, moviFourcc);  // base of the entries' offsets
+        AppendLe32(out, 0);
         std::uint64_t ticks = 0;
         for (const IndexEntry& entry : m_entries) {
             if (entry.stream == s) {
-                Le32(out, entry.offset + static_cast<std::uint32_t>(kChunkHeaderBytes));  // data
-                Le32(out, entry.size);  // bit 31 clear: a key frame
-                ticks += state.spec.sampleSize > 0 ? entry.size / state.spec.sampleSize : 1;
+                AppendLe32(out,
+                           entry.offset + static_cast<std::uint32_t>(kChunkHeaderBytes));  // data
+                AppendLe32(out, entry.size);  // bit 31 clear: a key frame
+                ticks += state.headers.sampleSize > 0 ? entry.size / state.headers.sampleSize : 1;
             }
         }
         added[s] = SuperEntry{m_end + start, static_cast<std::uint32_t>(out.size() - start),
@@ -333,10 +314,10 @@ void RiffAviFile::BuildRiffIndexes(std::vector<SuperEntry>& added) {
     if (InFirstRiff()) {
         Chunk(out, FourCc("idx1"), static_cast<std::uint32_t>(m_entries.size() * kIdx1EntryBytes));
         for (const IndexEntry& entry : m_entries) {
-            Le32(out, m_streams[entry.stream].spec.chunkId);
-            Le32(out, kAviifKeyFrame);
-            Le32(out, entry.offset);
-            Le32(out, entry.size);
+            AppendLe32(out, m_streams[entry.stream].headers.chunkId);
+            AppendLe32(out, kAviifKeyFrame);
+            AppendLe32(out, entry.offset);
+            AppendLe32(out, entry.size);
         }
     }
 }
@@ -344,9 +325,9 @@ void RiffAviFile::BuildRiffIndexes(std::vector<SuperEntry>& added) {
 bool RiffAviFile::OpenNextRiff() {
     std::vector<std::uint8_t> head;
     Chunk(head, FourCc("RIFF"), 4 + static_cast<std::uint32_t>(kListHeaderBytes));
-    Le32(head, FourCc("AVIX"));
+    AppendLe32(head, FourCc("AVIX"));
     Chunk(head, FourCc("LIST"), 4);
-    Le32(head, FourCc("movi"));
+    AppendLe32(head, FourCc("movi"));
     if (!WriteAllAt(m_fd, head.data(), head.size(), m_end)) {
         (void)CutBackTo(m_fd, m_end);
         return false;
@@ -366,8 +347,8 @@ bool RiffAviFile::PatchOpenRiffSizes() {
     }
     std::uint8_t riffSize[4];
     std::uint8_t moviSize[4];
-    PutLe32(riffSize, static_cast<std::uint32_t>(m_end - m_riffStart - 8));
-    PutLe32(moviSize, static_cast<std::uint32_t>(m_end - m_moviList - 8));
+    WriteLe32(riffSize, static_cast<std::uint32_t>(m_end - m_riffStart - 8));
+    WriteLe32(moviSize, static_cast<std::uint32_t>(m_end - m_moviList - 8));
     return WriteAllAt(m_fd, riffSize, 4, m_riffStart + 4) &&
            WriteAllAt(m_fd, moviSize, 4, m_moviList + 4);
 }
@@ -392,46 +373,46 @@ void RiffAviFile::BuildHeaders() {
     const bool firstOpen = m_firstRiffEnd == 0;
     const std::uint64_t riffEnd = firstOpen ? m_end : m_firstRiffEnd;
     Chunk(out, FourCc("RIFF"), static_cast<std::uint32_t>(riffEnd > 8 ? riffEnd - 8 : 0));
-    Le32(out, FourCc("AVI "));
+    AppendLe32(out, FourCc("AVI "));
 
     const std::size_t hdrl = BeginList(out, FourCc("hdrl"));
     Chunk(out, FourCc("avih"), 56);
-    Le32(out, m_main.microSecondsPerFrame);
-    Le32(out, m_main.maxBytesPerSecond);
-    Le32(out, 0);  // padding granularity
-    Le32(out, m_hasIdx1 ? kAvifHasIndex : 0);
-    Le32(out, m_streams.front().chunksInFirstRiff);
-    Le32(out, 0);  // initial frames
-    Le32(out, static_cast<std::uint32_t>(m_streams.size()));
-    Le32(out, m_main.suggestedBufferBytes);
-    Le32(out, m_main.width);
-    Le32(out, m_main.height);
+    AppendLe32(out, m_main.microSecondsPerFrame);
+    AppendLe32(out, m_main.maxBytesPerSecond);
+    AppendLe32(out, 0);  // padding granularity
+    AppendLe32(out, m_hasIdx1 ? kAvifHasIndex : 0);
+    AppendLe32(out, m_streams.front().chunksInFirstRiff);
+    AppendLe32(out, 0);  // initial frames
+    AppendLe32(out, static_cast<std::uint32_t>(m_streams.size()));
+    AppendLe32(out, m_main.suggestedBufferBytes);
+    AppendLe32(out, m_main.width);
+    AppendLe32(out, m_main.height);
     Zeros(out, 16);
 
     for (StreamState& state : m_streams) {
-        const AviStreamSpec& spec = state.spec;
+        const AviStreamHeaders& headers = state.headers;
         const std::size_t strl = BeginList(out, FourCc("strl"));
         Chunk(out, FourCc("strh"), 56);
-        Le32(out, spec.type);
-        Le32(out, spec.handler);
-        Le32(out, 0);  // flags
-        Le32(out, 0);  // priority, language
-        Le32(out, 0);  // initial frames
-        Le32(out, spec.scale);
-        Le32(out, spec.rate);
-        Le32(out, 0);  // start
-        Le32(out, Clamp32(state.ticks));
-        Le32(out, spec.suggestedBufferBytes);
-        Le32(out, 0);  // quality
-        Le32(out, spec.sampleSize);
-        Le16(out, 0);
-        Le16(out, 0);
-        Le16(out, static_cast<std::uint16_t>(spec.frameRight));
-        Le16(out, static_cast<std::uint16_t>(spec.frameBottom));
+        AppendLe32(out, headers.type);
+        AppendLe32(out, headers.handler);
+        AppendLe32(out, 0);  // flags
+        AppendLe32(out, 0);  // priority, language
+        AppendLe32(out, 0);  // initial frames
+        AppendLe32(out, headers.scale);
+        AppendLe32(out, headers.rate);
+        AppendLe32(out, 0);  // start
+        AppendLe32(out, Clamp32(state.ticks));
+        AppendLe32(out, headers.suggestedBufferBytes);
+        AppendLe32(out, 0);  // quality
+        AppendLe32(out, headers.sampleSize);
+        AppendLe16(out, 0);
+        AppendLe16(out, 0);
+        AppendLe16(out, static_cast<std::uint16_t>(headers.frameRight));
+        AppendLe16(out, static_cast<std::uint16_t>(headers.frameBottom));
 
-        Chunk(out, FourCc("strf"), static_cast<std::uint32_t>(spec.format.size()));
-        out.insert(out.end(), spec.format.begin(), spec.format.end());
-        if (spec.format.size() % 2 != 0) {
+        Chunk(out, FourCc("strf"), static_cast<std::uint32_t>(headers.format.size()));
+        out.insert(out.end(), headers.format.begin(), headers.format.end());
+        if (headers.format.size() % 2 != 0) {
             out.push_back(0);
         }
 
@@ -442,16 +423,16 @@ void RiffAviFile::BuildHeaders() {
         Chunk(
             out, indexed ? FourCc("indx") : FourCc("JUNK"),
             static_cast<std::uint32_t>(kSuperIndexHeaderBytes + capacity * kSuperIndexEntryBytes));
-        Le16(out, 4);  // longs an entry
+        AppendLe16(out, 4);  // longs an entry
         out.push_back(0);
         out.push_back(kIndexOfIndexes);
-        Le32(out, static_cast<std::uint32_t>(state.superIndex.size()));
-        Le32(out, spec.chunkId);
+        AppendLe32(out, static_cast<std::uint32_t>(state.superIndex.size()));
+        AppendLe32(out, headers.chunkId);
         Zeros(out, 12);
         for (const SuperEntry& entry : state.superIndex) {
-            Le64(out, entry.offset);
-            Le32(out, entry.size);
-            Le32(out, entry.duration);
+            AppendLe64(out, entry.offset);
+            AppendLe32(out, entry.size);
+            AppendLe32(out, entry.duration);
         }
         Zeros(out, (capacity - state.superIndex.size()) * kSuperIndexEntryBytes);
         EndList(out, strl);
@@ -459,7 +440,7 @@ void RiffAviFile::BuildHeaders() {
 
     const std::size_t odml = BeginList(out, FourCc("odml"));
     Chunk(out, FourCc("dmlh"), kDmlhBytes);
-    Le32(out, m_streams.front().chunks);
+    AppendLe32(out, m_streams.front().chunks);
     Zeros(out, kDmlhBytes - 4);
     EndList(out, odml);
     EndList(out, hdrl);
@@ -469,5 +450,5 @@ void RiffAviFile::BuildHeaders() {
     Chunk(
         out, FourCc("LIST"),
         static_cast<std::uint32_t>(std::max(moviEnd, moviList + kListHeaderBytes) - moviList - 8));
-    Le32(out, FourCc("movi"));
+    AppendLe32(out, FourCc("movi"));
 }

@@ -1,4 +1,4 @@
-#include "camtool/AviWriter.h"
+#include "avi/AviWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,8 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "camtool/MeasuredVideoRate.h"
-#include "camtool/RiffAviFile.h"
+#include "avi/MakeFrameCompressor.h"
+#include "avi/MeasuredVideoRate.h"
+#include "avi/RiffAviFile.h"
+#include "base/LittleEndian.h"
 
 namespace {
 
@@ -17,54 +19,46 @@ constexpr std::uint32_t kAudioBytesPerSecond = kAudioSampleRate * kAudioBlockAli
 
 std::vector<std::uint8_t> PcmFormat() {
     std::vector<std::uint8_t> format;
-    auto le16 = [&format](std::uint32_t value) {
-        format.push_back(static_cast<std::uint8_t>(value));
-        format.push_back(static_cast<std::uint8_t>(value >> 8));
-    };
-    auto le32 = [&le16](std::uint32_t value) {
-        le16(value & 0xFFFF);
-        le16(value >> 16);
-    };
-    le16(1);  // PCM
-    le16(2);  // channels
-    le32(kAudioSampleRate);
-    le32(kAudioBytesPerSecond);
-    le16(kAudioBlockAlign);
-    le16(16);  // bits a sample
-    le16(0);   // no extra bytes
+    AppendLe16(format, 1);  // PCM
+    AppendLe16(format, 2);  // channels
+    AppendLe32(format, kAudioSampleRate);
+    AppendLe32(format, kAudioBytesPerSecond);
+    AppendLe16(format, kAudioBlockAlign);
+    AppendLe16(format, 16);  // bits a sample
+    AppendLe16(format, 0);   // no extra bytes
     return format;
 }
 
-AviStreamSpec VideoStream(const FrameCompressor& compressor, int rate, int width, int height) {
-    AviStreamSpec spec;
-    spec.type = FourCc("vids");
-    spec.handler = compressor.Handler();
-    spec.scale = 100;
-    spec.rate = static_cast<std::uint32_t>(rate);
-    spec.suggestedBufferBytes = static_cast<std::uint32_t>(width * height * 3);
-    spec.frameRight = static_cast<std::int16_t>(width);
-    spec.frameBottom = static_cast<std::int16_t>(height);
+AviStreamHeaders VideoStream(const FrameCompressor& compressor, int rate, int width, int height) {
+    AviStreamHeaders stream;
+    stream.type = FourCc("vids");
+    stream.handler = compressor.Handler();
+    stream.scale = 100;
+    stream.rate = static_cast<std::uint32_t>(rate);
+    stream.suggestedBufferBytes = static_cast<std::uint32_t>(width * height * 3);
+    stream.frameRight = static_cast<std::int16_t>(width);
+    stream.frameBottom = static_cast<std::int16_t>(height);
     const BitmapInfoHeader format = compressor.Format();
-    spec.format.assign(format.begin(), format.end());
-    spec.chunkId = compressor.ChunkId();
-    return spec;
+    stream.format.assign(format.begin(), format.end());
+    stream.chunkId = compressor.ChunkId();
+    return stream;
 }
 
-AviStreamSpec AudioStream() {
-    AviStreamSpec spec;
-    spec.type = FourCc("auds");
-    spec.scale = kAudioBlockAlign;
-    spec.rate = kAudioBytesPerSecond;  // 16,000 blocks a second
-    spec.sampleSize = kAudioBlockAlign;
-    spec.format = PcmFormat();
-    spec.chunkId = FourCc("01wb");
-    return spec;
+AviStreamHeaders AudioStream() {
+    AviStreamHeaders stream;
+    stream.type = FourCc("auds");
+    stream.scale = kAudioBlockAlign;
+    stream.rate = kAudioBytesPerSecond;  // 16,000 blocks a second
+    stream.sampleSize = kAudioBlockAlign;
+    stream.format = PcmFormat();
+    stream.chunkId = FourCc("01wb");
+    return stream;
 }
 
-AviMainSpec MainHeader(int rate, int width, int height, bool audio) {
+AviMainHeader MainHeader(int rate, int width, int height, bool audio) {
     const auto frameBytes =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 3;
-    AviMainSpec main;
+    AviMainHeader main;
     main.microSecondsPerFrame = static_cast<std::uint32_t>(100'000'000 / rate);
     main.maxBytesPerSecond = static_cast<std::uint32_t>(
         frameBytes * static_cast<std::uint64_t>(rate) / 100 + (audio ? kAudioBytesPerSecond : 0));
@@ -96,7 +90,7 @@ bool AviWriter::Create(const std::string& path, int rate, int width, int height,
     if (!compressor) {
         return false;
     }
-    std::vector<AviStreamSpec> streams{VideoStream(*compressor, rate, width, height)};
+    std::vector<AviStreamHeaders> streams{VideoStream(*compressor, rate, width, height)};
     if (audio) {
         streams.push_back(AudioStream());
     }

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "camtool/FrameCompressor.h"
+#include "avi/FrameCompressor.h"
 
 // Asked once by Create; nullopt (the user cancelled) makes Create fail.
 using CompressorChooser = std::function<std::optional<CompressorChoice>()>;

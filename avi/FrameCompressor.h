@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 // What the user (or a headless caller) picked for one recording.
 struct CompressorChoice {
@@ -32,10 +31,6 @@ public:
     [[nodiscard]] virtual bool Compress(const std::uint8_t* frame, const std::uint8_t** data,
                                         std::size_t* size) = 0;
 };
-
-// Null when the size is unusable (not positive, width * 3 not a multiple of 4, or too big).
-[[nodiscard]] std::unique_ptr<FrameCompressor> MakeFrameCompressor(const CompressorChoice& choice,
-                                                                   int width, int height);
 
 // The BITMAPINFOHEADER of a bottom-up 24-bit picture with the given compression and image size.
 [[nodiscard]] BitmapInfoHeader MakeBitmapInfoHeader(int width, int height,

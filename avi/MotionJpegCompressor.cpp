@@ -1,9 +1,9 @@
-#include "camtool/MotionJpegCompressor.h"
+#include "avi/MotionJpegCompressor.h"
 
 #include <algorithm>
 #include <new>
 
-#include "camtool/RiffAviFile.h"
+#include "avi/RiffAviFile.h"
 
 std::unique_ptr<MotionJpegCompressor> MotionJpegCompressor::Make(int width, int height,
                                                                  int quality) {
