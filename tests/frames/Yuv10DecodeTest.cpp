@@ -87,7 +87,7 @@ TEST_P(Yuv10UniformRecord, GivesOneColourEverywhereButTheSixteenBlackPixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, Yuv10UniformRecord,
+INSTANTIATE_TEST_SUITE_P(UniformSamplesToColours, Yuv10UniformRecord,
                          testing::Values(UniformCase{"AllZeroBits", {0, 0, 0}, {0, 135, 0}},
                                          UniformCase{"AllOneBits", {31, 31, 31}, {255, 120, 255}},
                                          UniformCase{"MidGrey", {16, 16, 16}, {128, 128, 128}}),

@@ -32,7 +32,7 @@ struct LoopScenario {
     bool jpeg;
     int colourMode;
     bool audio;
-    std::vector<FaultSpec> faults;
+    std::vector<InjectedFault> faults;
 };
 
 constexpr std::uint8_t kAudio = Command::AudioChunks;
@@ -40,17 +40,17 @@ constexpr std::uint8_t kJpeg = Command::Jpeg;
 constexpr std::uint8_t kMap = Command::ColorMap;
 constexpr std::uint8_t kYuv = Command::Yuv10;
 
-std::vector<FaultSpec> Faults(FaultKind kind, std::uint8_t command,
-                              std::initializer_list<std::int64_t> values, int passes = 1) {
-    std::vector<FaultSpec> specs;
+std::vector<InjectedFault> Faults(FaultKind kind, std::uint8_t command,
+                                  std::initializer_list<std::int64_t> values, int passes = 1) {
+    std::vector<InjectedFault> faults;
     for (const std::int64_t value : values) {
-        specs.push_back(FaultSpec{kind, command, value, passes});
+        faults.push_back(InjectedFault{kind, command, value, passes});
     }
-    return specs;
+    return faults;
 }
 
-std::vector<FaultSpec> Join(std::initializer_list<std::vector<FaultSpec>> parts) {
-    std::vector<FaultSpec> all;
+std::vector<InjectedFault> Join(std::initializer_list<std::vector<InjectedFault>> parts) {
+    std::vector<InjectedFault> all;
     for (const auto& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -155,10 +155,10 @@ protected:
     }
 
     // Runs the scenario's loop with these faults; returns the campaign's report.
-    void RunCampaign(const LoopScenario& s, const std::vector<FaultSpec>& faults) {
+    void RunCampaign(const LoopScenario& s, const std::vector<InjectedFault>& faults) {
         std::vector<FaultStep> steps;
-        for (const FaultSpec& spec : faults) {
-            steps.push_back(m_sim.Step(spec));
+        for (const InjectedFault& injected : faults) {
+            steps.push_back(m_sim.Step(injected));
         }
         FaultCampaign campaign(
             std::move(steps), [] { return TheCaptureStats().Frames(); },
@@ -200,9 +200,9 @@ protected:
         EXPECT_FALSE(TheCameraLink().IsOpen());
     }
 
-    static bool FaultBreaks(const FaultSpec& spec) {
-        return spec.kind == FaultKind::CloseAt || spec.kind == FaultKind::KillSim ||
-               spec.kind == FaultKind::RestartSim;
+    static bool FaultBreaks(const InjectedFault& injected) {
+        return injected.kind == FaultKind::CloseAt || injected.kind == FaultKind::KillSim ||
+               injected.kind == FaultKind::RestartSim;
     }
 
     void ExpectEveryFrameInTheFile(bool audio) {
@@ -257,9 +257,9 @@ class ClosedMidReplyTest : public CommandLoopFaultTest {};
 
 TEST_P(ClosedMidReplyTest, EachCloseCostsNoWaitAndLosesNoWrittenFrame) {
     const LoopScenario& s = GetParam();
-    for (const FaultSpec& spec : s.faults) {
-        SCOPED_TRACE(FaultName(spec));
-        RunCampaign(s, {spec});
+    for (const InjectedFault& injected : s.faults) {
+        SCOPED_TRACE(FaultName(injected));
+        RunCampaign(s, {injected});
     }
     ExpectTheNextCommandWorks(s.jpeg, s.colourMode);
 }

@@ -34,7 +34,7 @@ struct PreviewScenario {
     const char* name;
     bool jpeg;
     const char* colourRadio;
-    std::vector<FaultSpec> faults;
+    std::vector<InjectedFault> faults;
 };
 
 void PrintTo(const PreviewScenario& scenario, std::ostream* out) {
@@ -118,10 +118,10 @@ protected:
 
     // Presses Preview and runs the campaign from a zero-time timer, which fires once each time
     // the loop pumps events, at the end of every pass. Escape is held when it is done.
-    FaultCampaign RunPreview(const std::vector<FaultSpec>& faults) {
+    FaultCampaign RunPreview(const std::vector<InjectedFault>& faults) {
         std::vector<FaultStep> steps;
-        for (const FaultSpec& spec : faults) {
-            steps.push_back(m_sim.Step(spec));
+        for (const InjectedFault& injected : faults) {
+            steps.push_back(m_sim.Step(injected));
         }
         PreviewWindow* window = nullptr;
         FaultCampaign campaign(

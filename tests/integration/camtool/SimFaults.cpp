@@ -60,10 +60,10 @@ void SimUnderTest::ClearFaults() {
     }
 }
 
-std::string FaultName(const FaultSpec& spec) {
-    const std::string on = " on " + std::to_string(spec.command);
-    const std::string value = std::to_string(spec.value);
-    switch (spec.kind) {
+std::string FaultName(const InjectedFault& injected) {
+    const std::string on = " on " + std::to_string(injected.command);
+    const std::string value = std::to_string(injected.value);
+    switch (injected.kind) {
         case FaultKind::Stall:
             return "stall after the length word" + on;
         case FaultKind::Length:
@@ -84,26 +84,26 @@ std::string FaultName(const FaultSpec& spec) {
     return "?";
 }
 
-FaultStep SimUnderTest::Step(const FaultSpec& spec) {
+FaultStep SimUnderTest::Step(const InjectedFault& injected) {
     FaultStep step;
-    step.name = FaultName(spec);
-    step.passes = spec.passes;
+    step.name = FaultName(injected);
+    step.passes = injected.passes;
     CommandFault fault;
-    switch (spec.kind) {
+    switch (injected.kind) {
         case FaultKind::Stall:
             fault.stallAfterLength = true;
             fault.stallMs = kStallMs;
             // The stalled reply, then the pass's next exchange while the server is still silent.
             step.waitsPerPass = 2;
             step.untilAWait = true;
-            step.passes = std::max(spec.passes, kPassesToMeetAReply);
+            step.passes = std::max(injected.passes, kPassesToMeetAReply);
             break;
         case FaultKind::Length:
-            fault.length = static_cast<std::int32_t>(spec.value);
+            fault.length = static_cast<std::int32_t>(injected.value);
             break;
         case FaultKind::LengthWordOnly:
-            step.begin = [this, spec] {
-                m_sim.sim->QueueReply(spec.command, LengthWord(spec.value));
+            step.begin = [this, injected] {
+                m_sim.sim->QueueReply(injected.command, LengthWord(injected.value));
             };
             return step;
         case FaultKind::Random:
@@ -115,7 +115,7 @@ FaultStep SimUnderTest::Step(const FaultSpec& spec) {
             step.extraSeconds = kEmptyRepliesSeconds;
             break;
         case FaultKind::CloseAt:
-            fault.closeAtByte = static_cast<int>(spec.value);
+            fault.closeAtByte = static_cast<int>(injected.value);
             step.breaksConnection = true;
             break;
         case FaultKind::KillSim:
@@ -127,6 +127,6 @@ FaultStep SimUnderTest::Step(const FaultSpec& spec) {
             step.breaksConnection = true;
             return step;
     }
-    step.begin = [this, spec, fault] { m_sim.sim->SetFault(spec.command, fault); };
+    step.begin = [this, injected, fault] { m_sim.sim->SetFault(injected.command, fault); };
     return step;
 }

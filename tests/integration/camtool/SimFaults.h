@@ -20,7 +20,7 @@ enum class FaultKind {
     RestartSim,      // a fresh simulator at the same address
 };
 
-struct FaultSpec {
+struct InjectedFault {
     FaultKind kind;
     std::uint8_t command = 0;
     std::int64_t value = 0;  // length, byte offset
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] std::string Dotted() const { return DottedText(m_sim.address); }
 
     // The campaign step that commits this fault.
-    [[nodiscard]] FaultStep Step(const FaultSpec& spec);
+    [[nodiscard]] FaultStep Step(const InjectedFault& injected);
     void ClearFaults();
 
 private:
@@ -47,4 +47,4 @@ private:
     SimOptions m_options;
 };
 
-[[nodiscard]] std::string FaultName(const FaultSpec& spec);
+[[nodiscard]] std::string FaultName(const InjectedFault& injected);
