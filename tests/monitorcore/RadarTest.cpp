@@ -1,6 +1,8 @@
 // Guards the radar feed (event to slot and coordinates) and the radar drawing geometry.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "monitor/RadarFeed.h"
@@ -80,25 +82,50 @@ TEST(RadarUpdateFor, GivesSlotAndCoordinatesForEachCase) {
 }
 
 TEST(RadarKinds, LabelsAndColoursFollowTheSlots) {
-    EXPECT_STREQ(kRadarKinds[0].label, "BALL");
-    EXPECT_EQ(kRadarKinds[0].colour, 0x000000FFU);  // red as 0x00BBGGRR
-    EXPECT_STREQ(kRadarKinds[1].label, "FAV");
-    EXPECT_EQ(kRadarKinds[1].colour, 0x00FF0000U);  // blue
-    EXPECT_STREQ(kRadarKinds[6].label, "HAND");
-    EXPECT_EQ(kRadarKinds[6].colour, 0x006464F0U);
-    EXPECT_STREQ(kRadarKinds[10].label, "VOICE");
-    EXPECT_EQ(kRadarKinds[10].colour, 0x00808080U);
+    struct Kind {
+        std::size_t slot;
+        const char* label;
+        std::uint32_t colour;  // 0x00BBGGRR
+    };
+    const Kind kinds[] = {
+        {0, "BALL", 0x000000FFU},  // red
+        {1, "FAV", 0x00FF0000U},   // blue
+        {6, "HAND", 0x006464F0U},
+        {10, "VOICE", 0x00808080U},
+    };
+    for (const Kind& k : kinds) {
+        EXPECT_STREQ(kRadarKinds[k.slot].label, k.label) << "slot " << k.slot;
+        EXPECT_EQ(kRadarKinds[k.slot].colour, k.colour) << "slot " << k.slot;
+    }
 }
 
-TEST(RadarGeometry, LaysOutAClientAreaOf206By100) {
-    const RadarLayout layout = ComputeRadarLayout(206, 100);
-    EXPECT_EQ(layout.x0, 53);
-    EXPECT_EQ(layout.labelStep, 16);
-    EXPECT_EQ(layout.unit, 20);
-    EXPECT_EQ(layout.centreX, 103);
-    EXPECT_EQ(layout.centreY, 50);
-    EXPECT_EQ(layout.side, 100);
+// The square's side is the client height; its left edge centres it across the width, and the
+// label rows and radar units are a sixth and a fifth of the side, all truncated toward zero.
+TEST(RadarGeometry, LaysOutTheSquareForEachClientArea) {
+    struct LayoutCase {
+        const char* what;
+        int width, height;
+        RadarLayout layout;
+    };
+    const LayoutCase cases[] = {
+        {"206 by 100", 206, 100, {53, 16, 20, 103, 50, 100}},
+        {"odd 207 by 101", 207, 101, {53, 16, 20, 103, 50, 101}},
+        {"narrow 60 by 65, taller than wide: -5 / 2 is -2", 60, 65, {-2, 10, 13, 30, 32, 65}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RadarLayout layout = ComputeRadarLayout(c.width, c.height);
+        EXPECT_EQ(layout.x0, c.layout.x0);
+        EXPECT_EQ(layout.labelStep, c.layout.labelStep);
+        EXPECT_EQ(layout.unit, c.layout.unit);
+        EXPECT_EQ(layout.centreX, c.layout.centreX);
+        EXPECT_EQ(layout.centreY, c.layout.centreY);
+        EXPECT_EQ(layout.side, c.layout.side);
+    }
+}
 
+TEST(RadarGeometry, DrawsAPointAsASquareOfFourPixelsAroundIt) {
+    const RadarLayout layout = ComputeRadarLayout(206, 100);
     const PixelRect point = SlotPointRect(layout, 2, -2);
     EXPECT_EQ(point.left, 141);
     EXPECT_EQ(point.top, 8);
@@ -135,25 +162,20 @@ TEST(RadarGeometry, LabelsStandInTwoColumnsOutsideTheSquare) {
 
 TEST(RadarGeometry, CentresTheBackgroundPictureInTheSquare) {
     const RadarLayout layout = ComputeRadarLayout(206, 100);
-    const Point head = BackgroundTopLeft(layout, 28, 35);
-    EXPECT_EQ(head.x, 53 + 36);
-    EXPECT_EQ(head.y, 32);
-    const Point body = BackgroundTopLeft(layout, 52, 86);
-    EXPECT_EQ(body.x, 53 + 24);
-    EXPECT_EQ(body.y, 7);
-}
-
-TEST(RadarGeometry, OddAndNarrowClientAreasTruncateTowardZero) {
-    const RadarLayout odd = ComputeRadarLayout(207, 101);
-    EXPECT_EQ(odd.x0, 53);
-    EXPECT_EQ(odd.labelStep, 16);
-    EXPECT_EQ(odd.unit, 20);
-    EXPECT_EQ(odd.centreX, 103);
-    EXPECT_EQ(odd.centreY, 50);
-
-    const RadarLayout narrow = ComputeRadarLayout(60, 65);  // taller than wide
-    EXPECT_EQ(narrow.x0, -2);                               // -5 / 2 truncates to -2
-    EXPECT_EQ(narrow.centreX, 30);
+    struct Picture {
+        const char* what;
+        int width, height;
+        Point topLeft;
+    };
+    const Picture pictures[] = {
+        {"head", 28, 35, {53 + 36, 32}},
+        {"body", 52, 86, {53 + 24, 7}},
+    };
+    for (const Picture& p : pictures) {
+        const Point topLeft = BackgroundTopLeft(layout, p.width, p.height);
+        EXPECT_EQ(topLeft.x, p.topLeft.x) << p.what;
+        EXPECT_EQ(topLeft.y, p.topLeft.y) << p.what;
+    }
 }
 
 }  // namespace
