@@ -5,46 +5,23 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "link/Protocol.h"
-#include "monitor/KorvaDoc.h"
-#include "monitor/KorvaView.h"
-#include "platform/MessageBox.h"
-#include "tests/support/TestSupport.h"
+#include "bench/monitor/BenchMonitor.h"
 
 namespace {
 
-constexpr int kRecords = 100;
 constexpr double kGoal = 1.2;  // recording on against off, UI thread's time a tick
 constexpr int kRounds = 7;
 constexpr int kTicksARound = 40;
 
-std::int32_t s_sequence = 0;
-
-void QueueHundredRecords(RobotSim& sim) {
-    std::vector<std::uint8_t> payload;
-    for (int i = 0; i < kRecords; ++i) {
-        const auto record = MakeSemRecord(s_sequence++, 0x00020101, 0, 0, 0, 0x100);
-        payload.insert(payload.end(), record.begin(), record.end());
-    }
-    sim.QueuePayload(Command::SemData, payload);
-}
-
 // Mean milliseconds of a tick and the window's own work after it.
-double MeanTickMs(CKorvaView& view, RobotSim& sim, int ticks) {
+double MeanTickMs(BenchMonitor& monitor, int ticks) {
     double totalMs = 0.0;
     for (int i = 0; i < ticks; ++i) {
-        QueueHundredRecords(sim);
-        const auto start = std::chrono::steady_clock::now();
-        view.OnTimer();
-        QApplication::processEvents();
-        totalMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        totalMs += monitor.TimedTickMs();
     }
     return totalMs / ticks;
 }
@@ -59,41 +36,26 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    SetMessageHandler([](const QString& text, MessageButtons) {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return MessageAnswer::Ok;
-    });
-    RunningSim sim = StartSimOnUniqueAddress();
-    if (!sim.Started()) {
-        std::fprintf(stderr, "no loopback address for the simulator\n");
+    BenchMonitor monitor;
+    if (!monitor.Start()) {
         return 1;
     }
-    CKorvaDoc document;
-    document.m_address = sim.address;
-    document.m_audioEnabled = false;
-    CKorvaView view(document);
-    view.resize(900, 600);
-    view.show();
-    view.OnInitialUpdate();
-    if (!document.m_link.IsOpen()) {
-        std::fprintf(stderr, "cannot connect to the simulator\n");
-        return 1;
-    }
-    view.StopPolling();
+    CKorvaDoc& document = monitor.Document();
+    monitor.View().StopPolling();
     const std::string path =
         (std::filesystem::temp_directory_path() / "korvalis-recording-bench.mcap").string();
 
-    static_cast<void>(MeanTickMs(view, *sim.sim, kTicksARound / 4));  // untimed warm-up
+    static_cast<void>(MeanTickMs(monitor, kTicksARound / 4));  // untimed warm-up
     std::vector<double> off;
     std::vector<double> on;
     std::uint64_t bytes = 0;
     for (int round = 0; round < kRounds; ++round) {
-        off.push_back(MeanTickMs(view, *sim.sim, kTicksARound));
+        off.push_back(MeanTickMs(monitor, kTicksARound));
         if (!document.m_recording.Start(path, document.m_link, "bench")) {
             std::fprintf(stderr, "cannot record to %s\n", path.c_str());
             return 1;
         }
-        on.push_back(MeanTickMs(view, *sim.sim, kTicksARound));
+        on.push_back(MeanTickMs(monitor, kTicksARound));
         bytes = document.m_recording.FileBytes();
         if (!document.m_recording.Stop()) {
             std::fprintf(stderr, "the recording failed\n");
@@ -103,7 +65,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(path);
     const double offMs = Median(off);
     const double onMs = Median(on);
-    std::printf("tick with %d records, recording off: %.2f ms; on: %.2f ms\n", kRecords, offMs,
+    std::printf("tick with %d records, recording off: %.2f ms; on: %.2f ms\n", kBenchRecords, offMs,
                 onMs);
     std::printf("recording on against off: %.2fx (goal within %.1fx); %d ticks wrote %.1f MB\n",
                 onMs / offMs, kGoal, kTicksARound, static_cast<double>(bytes) / 1e6);

@@ -7,74 +7,58 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <vector>
 
+#include "bench/monitor/BenchMonitor.h"
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
-#include "monitor/KorvaDoc.h"
-#include "monitor/KorvaView.h"
 #include "monitor/LineList.h"
-#include "platform/MessageBox.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
-constexpr int kRecords = 100;
 constexpr double kTickGoalMs = 20.0;
 constexpr double kFullLogGoal = 1.2;  // slowest against fastest tick over the log's fill levels
 constexpr int kLogSlack = 1000;       // lines a fill level may run over before it is refilled
 
-RobotSim* s_sim = nullptr;
-CKorvaDoc* s_doc = nullptr;
-CKorvaView* s_view = nullptr;
-std::int32_t s_sequence = 0;
+BenchMonitor* s_monitor = nullptr;
 double s_tickMs = 0.0;
 double s_bareMs = 0.0;
 std::map<int, double> s_tickMsByLines;
 
-void QueueHundredRecords() {
-    std::vector<std::uint8_t> payload;
-    for (int i = 0; i < kRecords; ++i) {
-        const auto record = MakeSemRecord(s_sequence++, 0x00020101, 0, 0, 0, 0x100);
-        payload.insert(payload.end(), record.begin(), record.end());
-    }
-    s_sim->QueuePayload(Command::SemData, payload);
-}
-
 void BM_TickWithHundredRecords(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        QueueHundredRecords();
+        s_monitor->QueueHundredRecords();
         state.ResumeTiming();
-        s_view->OnTimer();
+        s_monitor->View().OnTimer();
     }
-    s_tickMs = s_view->Stats().lastTickMs;
+    s_tickMs = s_monitor->View().Stats().lastTickMs;
 }
 
 void BM_BareExchangesOfATick(benchmark::State& state) {
     std::vector<std::uint8_t> picture(kJpegMaxBytes);
     ColorDetectMap map{};
-    std::vector<std::uint8_t> records(44 * kRecords);
+    std::vector<std::uint8_t> records(44 * kBenchRecords);
+    RobotLink& link = s_monitor->Document().m_link;
     std::uint8_t dictionary[kVoiceDictBytes];
     for (auto _ : state) {
         state.PauseTiming();
-        QueueHundredRecords();
+        s_monitor->QueueHundredRecords();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(s_doc->m_link.GetYuv(picture.data()));
-        benchmark::DoNotOptimize(s_doc->m_link.GetColorMaps(map.data()));
+        benchmark::DoNotOptimize(link.GetYuv(picture.data()));
+        benchmark::DoNotOptimize(link.GetColorMaps(map.data()));
         benchmark::DoNotOptimize(
-            s_doc->m_link.RequestRecords(Command::SemData, records.data(), 44, kRecords));
-        benchmark::DoNotOptimize(s_doc->m_link.Request(Command::VoiceDict, dictionary,
-                                                       kVoiceDictBytes, kVoiceDictBytes));
+            link.RequestRecords(Command::SemData, records.data(), 44, kBenchRecords));
+        benchmark::DoNotOptimize(
+            link.Request(Command::VoiceDict, dictionary, kVoiceDictBytes, kVoiceDictBytes));
     }
 }
 
 // The log keeps between `lines` and `lines` + kLogSlack lines (the full log stays full).
 void HoldEventLogAt(int lines) {
-    CLineList* log = s_view->EventLog();
+    CLineList* log = s_monitor->View().EventLog();
     if (log->count() >= lines && log->count() <= lines + kLogSlack) {
         return;
     }
@@ -92,13 +76,7 @@ double MeanTickMsHolding(int lines, int ticks) {
     double totalMs = 0.0;
     for (int i = 0; i < ticks; ++i) {
         HoldEventLogAt(lines);
-        QueueHundredRecords();
-        const auto start = std::chrono::steady_clock::now();
-        s_view->OnTimer();
-        QApplication::processEvents();
-        totalMs +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        totalMs += s_monitor->TimedTickMs();
     }
     return totalMs / ticks;
 }
@@ -149,28 +127,11 @@ public:
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    SetMessageHandler([](const QString& text, MessageButtons) {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return MessageAnswer::Ok;
-    });
-    RunningSim sim = StartSimOnUniqueAddress();
-    if (!sim.Started()) {
-        std::fprintf(stderr, "no loopback address for the simulator\n");
+    BenchMonitor monitor;
+    if (!monitor.Start()) {
         return 1;
     }
-    s_sim = sim.sim.get();
-    CKorvaDoc document;
-    document.m_address = sim.address;
-    CKorvaView view(document);
-    view.resize(900, 600);
-    view.show();
-    s_doc = &document;
-    s_view = &view;
-    view.OnInitialUpdate();
-    if (!document.m_link.IsOpen()) {
-        std::fprintf(stderr, "cannot connect to the simulator\n");
-        return 1;
-    }
+    s_monitor = &monitor;
 
     benchmark::Initialize(&argc, argv);
     MeanReporter reporter;
@@ -181,13 +142,13 @@ int main(int argc, char** argv) {
     std::printf(
         "tick with %d records: %.2f ms; its bare exchanges: %.2f ms; the tick's own "
         "work: %.2f ms (goal under %.0f ms at a 100 ms poll)\n",
-        kRecords, s_tickMs, s_bareMs, uiMs, kTickGoalMs);
+        kBenchRecords, s_tickMs, s_bareMs, uiMs, kTickGoalMs);
     if (!s_tickMsByLines.empty()) {
         double fastest = 1e300;
         double slowest = 0.0;
         for (const auto& [lines, ms] : s_tickMsByLines) {
-            std::printf("tick with %d records, event log holding %d lines: %.2f ms\n", kRecords,
-                        lines, ms);
+            std::printf("tick with %d records, event log holding %d lines: %.2f ms\n",
+                        kBenchRecords, lines, ms);
             fastest = std::min(fastest, ms);
             slowest = std::max(slowest, ms);
         }
