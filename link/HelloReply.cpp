@@ -10,7 +10,9 @@ bool PassesLinkHelloCheck(const HelloReply& reply) {
     return SignatureMatches(reply) && reply.major == 2 && reply.minor >= 51;
 }
 
-int VersionNumber(const HelloReply& reply) { return reply.major * 100 + reply.minor; }
+int VersionNumber(const HelloReply& reply) {
+    return reply.major * 100 + reply.minor;
+}
 
 char LanguageLetter(std::uint8_t languageCode) {
     switch (languageCode) {

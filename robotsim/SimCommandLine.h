@@ -10,7 +10,7 @@
 struct SimCommandLine {
     SimOptions options;
     bool help = false;
-    bool version = false;  // --version: robotsim's own version, not the simulated robot's
+    bool version = false;    // --version: robotsim's own version, not the simulated robot's
     std::string replayPath;  // serve this session recording instead of the scene
     ReplaySource::Options replay;
 };

@@ -85,8 +85,8 @@ std::vector<std::uint8_t> TestSound(int block) {
 std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path) {
     const CommandResult probe = RunCommand(
         "ffprobe -v error -show_entries "
-        "stream=codec_name,codec_tag_string,width,height,r_frame_rate,time_base,nb_frames,sample_rate,"
-        "channels,sample_fmt -of compact=p=0 " +
+        "stream=codec_name,codec_tag_string,width,height,r_frame_rate,time_base,nb_frames,"
+        "sample_rate,channels,sample_fmt -of compact=p=0 " +
         ShellQuoted(path));
     std::vector<std::map<std::string, std::string>> streams;
     std::istringstream lines(probe.output);

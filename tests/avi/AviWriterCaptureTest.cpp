@@ -94,8 +94,7 @@ TEST_P(AviWriterCapture, FfprobeSeesTheStreamsAsRecorded) {
     long long num = 0;
     long long den = 0;
     ASSERT_EQ(std::sscanf(video.at("time_base").c_str(), "%lld/%lld", &num, &den), 2);
-    EXPECT_EQ(num * layout.streams[0].rate, layout.streams[0].scale * den)
-        << video.at("time_base");
+    EXPECT_EQ(num * layout.streams[0].rate, layout.streams[0].scale * den) << video.at("time_base");
     if (c.audio) {
         const auto& audio = streams[1];
         EXPECT_EQ(audio.at("codec_name"), "pcm_s16le");

@@ -4,9 +4,9 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QMessageBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>

@@ -7,4 +7,6 @@ MessageRecorder::MessageRecorder() {
     });
 }
 
-MessageRecorder::~MessageRecorder() { SetMessageHandler(std::move(m_previous)); }
+MessageRecorder::~MessageRecorder() {
+    SetMessageHandler(std::move(m_previous));
+}
