@@ -14,7 +14,8 @@ add_library(korva_camtool_core STATIC
     PreviewGeometry.cpp
 )
 korva_defaults(korva_camtool_core)
-target_link_libraries(korva_camtool_core PUBLIC korva_link korva_frames korva_platform_core)
+target_link_libraries(korva_camtool_core PUBLIC korva_link korva_frames korva_audio_core
+    korva_platform_core)
 if(TARGET korva_avi)
     target_link_libraries(korva_camtool_core PUBLIC korva_avi)
 endif()

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "audio/AudioChunks.h"
-#include "camtool/CaptureCommand.h"
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "frames/JpegDecoder.h"
@@ -153,23 +152,27 @@ void CheckVoiceDictionary(RobotLink& link) {
     }
 }
 
-void CheckSound(RobotLink& link) {
-    // Exactly as large as the window: a write past it is a heap overflow the sanitizer sees.
-    std::vector<std::uint8_t> reply(kAudioChunkBytes * kAudioMaxChunks);
-    const int length = link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes,
-                                    static_cast<int>(reply.size()));
-    FUZZ_CHECK(length == -1 || length == 0 ||
-               (length >= kAudioChunkBytes && length <= kAudioChunkBytes * kAudioMaxChunks));
-    // The monitor's player and the camera tool's recorder must agree on which chunks are whole,
-    // and each of those must lie inside the reply.
-    const int chunks = AudioChunksInReply(length);
-    FUZZ_CHECK(chunks == AudioBlocksInReply(length));
-    FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
-    unsigned sum = 0;
-    for (int i = 0; i < chunks * kAudioChunkBytes; ++i) {
-        sum += reply[static_cast<std::size_t>(i)];
+// The one sound request the player and the recorder share: whatever the reply, it hands on
+// at most ten chunks, each read whole (the sanitizer sees a read past the reply).
+void CheckSound(RobotLink& link, Segment segment) {
+    if (segment.size >= kLengthWordBytes) {
+        const auto length = static_cast<int>(ReadLe32(segment.bytes));
+        const int chunks = AudioChunksInReply(length);
+        FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
+        FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
     }
-    (void)sum;
+    int handed = 0;
+    unsigned sum = 0;
+    const int chunks = FetchAudioChunks(link, [&](const std::uint8_t* chunk) {
+        ++handed;
+        for (int i = 0; i < kAudioChunkBytes; ++i) {
+            sum += chunk[i];
+        }
+    });
+    FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
+    FUZZ_CHECK(handed == chunks);
+    static volatile unsigned sink = 0;  // keeps the reads from being optimised away
+    sink = sum;
 }
 
 void CheckYuv(RobotLink& link) {
@@ -229,7 +232,7 @@ void RunExchange(Operation operation, Segment segment) {
                 CheckVoiceDictionary(link);
                 break;
             case Operation::Sound:
-                CheckSound(link);
+                CheckSound(link, segment);
                 break;
             case Operation::Yuv:
                 CheckYuv(link);
