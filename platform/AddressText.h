@@ -8,6 +8,9 @@
 
 using RobotAddress = std::array<std::uint8_t, 4>;  // dotted order
 
+// The address both programs start with when none was given or stored.
+inline constexpr RobotAddress kDefaultRobotAddress{10, 0, 1, 100};
+
 // True when the text starts with four integers separated by dots (leading blanks and signs
 // allowed, anything after the fourth number ignored); each number keeps its low 8 bits.
 [[nodiscard]] bool ParseDottedAddress(std::string_view text, RobotAddress& address);
