@@ -153,7 +153,7 @@ void CheckVoiceDictionary(RobotLink& link) {
 }
 
 // The one sound request the player and the recorder share: whatever the reply, it hands on
-// at most ten chunks, each read whole (the sanitizer sees a read past the reply).
+// at most ten chunks, each a whole chunk inside the reply.
 void CheckSound(RobotLink& link, Segment segment) {
     if (segment.size >= kLengthWordBytes) {
         const auto length = static_cast<int>(ReadLe32(segment.bytes));
@@ -161,18 +161,13 @@ void CheckSound(RobotLink& link, Segment segment) {
         FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
         FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
     }
-    int handed = 0;
-    unsigned sum = 0;
-    const int chunks = FetchAudioChunks(link, [&](const std::uint8_t* chunk) {
-        ++handed;
-        for (int i = 0; i < kAudioChunkBytes; ++i) {
-            sum += chunk[i];
-        }
+    // Copied out as the player and the recorder do; the sanitizer checks each copy.
+    std::vector<std::uint8_t> taken;
+    const int chunks = FetchAudioChunks(link, [&taken](const std::uint8_t* chunk) {
+        taken.insert(taken.end(), chunk, chunk + kAudioChunkBytes);
     });
     FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
-    FUZZ_CHECK(handed == chunks);
-    static volatile unsigned sink = 0;  // keeps the reads from being optimised away
-    sink = sum;
+    FUZZ_CHECK(taken.size() == static_cast<std::size_t>(chunks) * kAudioChunkBytes);
 }
 
 void CheckYuv(RobotLink& link) {
