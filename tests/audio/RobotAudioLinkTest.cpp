@@ -25,6 +25,13 @@ std::vector<std::uint8_t> LengthWord(std::int32_t length) {
     return word;
 }
 
+// A reply as sent: its length word, then the payload.
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> raw = LengthWord(static_cast<std::int32_t>(payload.size()));
+    raw.insert(raw.end(), payload.begin(), payload.end());
+    return raw;
+}
+
 class RobotAudioLink : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,19 +63,14 @@ TEST_F(RobotAudioLink, FetchHandsOnEachWholeChunkInOrderAndNothingOfAnyOtherRepl
         std::vector<std::uint8_t> rawReply;  // length word included
         int chunks;
     };
-    auto framed = [](std::vector<std::uint8_t> payload) {
-        std::vector<std::uint8_t> raw = LengthWord(static_cast<std::int32_t>(payload.size()));
-        raw.insert(raw.end(), payload.begin(), payload.end());
-        return raw;
-    };
     std::vector<std::uint8_t> threeAndAByte = TestChunks(0, 3);
     threeAndAByte.push_back(0x55);
     const Case cases[] = {
-        {"one chunk", framed(TestChunks(0, 1)), 1},
-        {"three chunks", framed(TestChunks(0, 3)), 3},
-        {"ten chunks", framed(TestChunks(0, 10)), 10},
-        {"three chunks and one byte", framed(threeAndAByte), 0},
-        {"less than a chunk", framed(std::vector<std::uint8_t>(100, 7)), 0},
+        {"one chunk", Framed(TestChunks(0, 1)), 1},
+        {"three chunks", Framed(TestChunks(0, 3)), 3},
+        {"ten chunks", Framed(TestChunks(0, 10)), 10},
+        {"three chunks and one byte", Framed(threeAndAByte), 0},
+        {"less than a chunk", Framed(std::vector<std::uint8_t>(100, 7)), 0},
         {"nothing now", LengthWord(0), 0},
         {"failed request: negative length", LengthWord(-5), 0},
     };
@@ -98,17 +100,12 @@ TEST_F(RobotAudioLink, PollPlaysWholeRepliesOfOneToTenChunksAndDropsAnyOtherWhol
         std::vector<std::uint8_t> rawReply;  // length word included
         int chunksPlayed;
     };
-    auto framed = [](std::vector<std::uint8_t> payload) {
-        std::vector<std::uint8_t> raw = LengthWord(static_cast<std::int32_t>(payload.size()));
-        raw.insert(raw.end(), payload.begin(), payload.end());
-        return raw;
-    };
     std::vector<std::uint8_t> twoAndAByte = TestChunks(0, 2);
     twoAndAByte.push_back(0x55);
     const Case cases[] = {
-        {"one chunk", framed(TestChunks(0, 1)), 1},
-        {"ten chunks", framed(TestChunks(0, 10)), 10},
-        {"two chunks and one byte", framed(twoAndAByte), 0},
+        {"one chunk", Framed(TestChunks(0, 1)), 1},
+        {"ten chunks", Framed(TestChunks(0, 10)), 10},
+        {"two chunks and one byte", Framed(twoAndAByte), 0},
         {"nothing now", LengthWord(0), 0},
         {"failed request: negative length", LengthWord(-5), 0},
     };
