@@ -1,6 +1,5 @@
 #include "audio/RobotAudio.h"
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -103,14 +102,8 @@ void Poll(RobotLink& link) {
     if (!s_device.IsOpen()) {
         return;
     }
-    std::array<std::uint8_t, kAudioChunkBytes * kAudioMaxChunks> reply{};
-    const int length = link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes,
-                                    static_cast<int>(reply.size()));
-    const int chunks = AudioChunksInReply(length);
-    for (int i = 0; i < chunks; ++i) {
-        // A refused chunk does not stop the later ones from being tried.
-        static_cast<void>(QueueChunk(reply.data() + i * kAudioChunkBytes));
-    }
+    // A refused chunk does not stop the later ones from being tried.
+    FetchAudioChunks(link, [](const std::uint8_t* chunk) { static_cast<void>(QueueChunk(chunk)); });
 }
 
 void SendStart(RobotLink& link) {

@@ -16,4 +16,4 @@ add_library(korva_camtool_core STATIC
 )
 korva_defaults(korva_camtool_core)
 target_link_libraries(korva_camtool_core PUBLIC korva_avi korva_link korva_frames
-    korva_platform_core)
+    korva_audio_core korva_platform_core)

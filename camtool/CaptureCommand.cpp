@@ -1,10 +1,10 @@
 #include "camtool/CaptureCommand.h"
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "audio/AudioChunks.h"
 #include "camtool/CameraConnection.h"
 #include "camtool/CaptureStats.h"
 #include "camtool/FrameCompose.h"
@@ -12,8 +12,6 @@
 #include "link/Protocol.h"
 
 namespace {
-
-constexpr int kSoundReplyBytes = kAudioChunkBytes * kAudioMaxChunks;  // 20,560
 
 bool CanOpenForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -52,25 +50,11 @@ std::string CantCreateMessage(const std::string& path) {
     return "Can't create AVI file '" + path + "'";
 }
 
-int AudioBlocksInReply(int replyBytes) {
-    const auto bytes = static_cast<unsigned>(replyBytes);
-    const unsigned count = bytes / kAudioChunkBytes;
-    if (count >= 1 && count <= kAudioMaxChunks && count * kAudioChunkBytes == bytes) {
-        return static_cast<int>(count);
-    }
-    return 0;
-}
-
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer) {
-    std::array<std::uint8_t, kSoundReplyBytes> reply;
-    const int count = AudioBlocksInReply(
-        link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes, kSoundReplyBytes));
-    for (int i = 0; i < count; ++i) {
-        const std::uint8_t* chunk = reply.data() + static_cast<std::size_t>(i) * kAudioChunkBytes;
+    return FetchAudioChunks(link, [&writer](const std::uint8_t* chunk) {
         // A lost block only leaves a gap in the sound; the capture goes on.
         (void)writer.WriteAudio(chunk + kAudioChunkHeaderBytes);
-    }
-    return count;
+    });
 }
 
 void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const RobotAddress& address,

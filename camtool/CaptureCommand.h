@@ -20,10 +20,6 @@ inline constexpr char kStatusClosing[] = "Closing";
 // "Can't create AVI file '<path>'"
 [[nodiscard]] std::string CantCreateMessage(const std::string& path);
 
-// The number of whole sound chunks in a reply of `replyBytes` (the length as received, read
-// unsigned): 1 to 10 when the reply is exactly that many chunks, otherwise 0.
-[[nodiscard]] int AudioBlocksInReply(int replyBytes);
-
 // The sound of one pass: one request for chunks, each whole chunk's PCM written as a block.
 // Returns the number of blocks handed to the writer.
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer);

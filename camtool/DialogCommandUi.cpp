@@ -2,7 +2,7 @@
 
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "platform/RobotAddressStore.h"
 
 DialogCommandUi::~DialogCommandUi() {
     if (m_looping) {
@@ -61,9 +61,5 @@ void DialogCommandUi::FlushInput() {
 }
 
 void DialogCommandUi::SaveAddress(const RobotAddress& address) {
-    SaveAddressToProfile(address);
-}
-
-void SaveAddressToProfile(const RobotAddress& address) {
-    WriteProfileString("Settings", "IPADDR", QString::fromStdString(FormatDottedAddress(address)));
+    SaveRobotAddress(address);
 }

@@ -30,6 +30,3 @@ private:
     std::unique_ptr<CCaptureStatusDlg> m_status;
     bool m_looping = false;
 };
-
-// "Settings"/"IPADDR" of the program's profile.
-void SaveAddressToProfile(const RobotAddress& address);

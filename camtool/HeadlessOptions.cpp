@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/CommandLineReader.h"
+
 namespace {
 
 bool ParseInt(const std::string& text, int low, int high, int& value) {
@@ -51,23 +53,23 @@ bool ParseCompressor(const std::string& text, CompressorChoice::Kind& kind) {
     return true;
 }
 
-class ArgReader {
-public:
-    explicit ArgReader(const std::vector<std::string>& args) : m_args(args) {}
-    [[nodiscard]] bool AtEnd() const { return m_next >= m_args.size(); }
-    [[nodiscard]] const std::string& Take() { return m_args[m_next++]; }
-    // The value after an option; false when there is none.
-    [[nodiscard]] bool TakeValue(std::string& value) {
-        if (AtEnd()) {
-            return false;
-        }
-        value = Take();
-        return true;
-    }
-
-private:
-    const std::vector<std::string>& m_args;
-    std::size_t m_next = 0;
+constexpr KnownOption kOptions[] = {
+    {"--help"},
+    {"-h"},
+    {"--version"},
+    {"--test-lan"},
+    {"--capture", true},
+    {"--jpeg"},
+    {"--yuv10"},
+    {"--audio"},
+    {"--no-audio"},
+    {"--overwrite"},
+    {"--address", true},
+    {"--color", true},
+    {"--compressor", true},
+    {"--quality", true},
+    {"--seconds", true},
+    {"--frames", true},
 };
 
 // One option that takes a value; false with the reason in error.
@@ -76,7 +78,7 @@ bool ApplyValueOption(const std::string& name, const std::string& value, Headles
     bool ok = true;
     if (name == "--address") {
         RobotAddress address{};
-        ok = ParseStrictAddress(value, address);
+        ok = ParseStrictDottedAddress(value, address);
         options.address = address;
     } else if (name == "--color") {
         ok = ParseColour(value, options.colourMode);
@@ -102,62 +104,42 @@ bool ApplyValueOption(const std::string& name, const std::string& value, Headles
     return ok;
 }
 
-bool IsValueOption(const std::string& name) {
-    return name == "--address" || name == "--color" || name == "--compressor" ||
-           name == "--quality" || name == "--seconds" || name == "--frames";
-}
-
 }  // namespace
-
-bool ParseStrictAddress(const std::string& text, RobotAddress& address) {
-    RobotAddress parsed{};
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const std::size_t dot = text.find('.', start);
-        const bool last = i + 1 == parsed.size();
-        if (last != (dot == std::string::npos)) {
-            return false;
-        }
-        const std::string part = text.substr(start, last ? std::string::npos : dot - start);
-        int value = 0;
-        if (part.empty() || part.size() > 3 || !ParseInt(part, 0, 255, value)) {
-            return false;
-        }
-        parsed[i] = static_cast<std::uint8_t>(value);
-        start = dot + 1;
-    }
-    address = parsed;
-    return true;
-}
 
 bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions& options,
                           std::string& error) {
     options = HeadlessOptions{};
-    ArgReader reader(args);
+    CommandLineReader reader(args, kOptions);
     bool commandGiven = false;
     bool optionGiven = false;
     while (!reader.AtEnd()) {
-        const std::string arg = reader.Take();
-        std::string value;
-        if (arg == "--help" || arg == "-h") {
+        const CommandLineArgument arg = reader.Next();
+        const std::string& name = arg.text;
+        if (arg.kind == CommandLineArgument::Kind::Unknown ||
+            arg.kind == CommandLineArgument::Kind::Plain) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (name == "--help" || name == "-h") {
             options.mode = HeadlessOptions::Mode::Help;
             return true;
         }
-        if (arg == "--version") {
+        if (name == "--version") {
             options.mode = HeadlessOptions::Mode::Version;
             return true;
         }
-        if (arg == "--test-lan" || arg == "--capture") {
+        if (name == "--test-lan" || name == "--capture") {
             if (commandGiven) {
                 error = "give only one of --test-lan and --capture";
                 return false;
             }
             commandGiven = true;
-            if (arg == "--test-lan") {
+            if (name == "--test-lan") {
                 options.mode = HeadlessOptions::Mode::TestLan;
             } else {
                 options.mode = HeadlessOptions::Mode::Capture;
-                if (!reader.TakeValue(options.file) || options.file.empty()) {
+                options.file = arg.value;
+                if (options.file.empty()) {
                     error = "--capture needs a file name";
                     return false;
                 }
@@ -165,23 +147,18 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
             continue;
         }
         // The address alone opens the dialog with it filled in.
-        optionGiven = optionGiven || arg != "--address";
-        if (arg == "--jpeg" || arg == "--yuv10") {
-            options.jpeg = arg == "--jpeg";
-        } else if (arg == "--audio" || arg == "--no-audio") {
-            options.audio = arg == "--audio";
-        } else if (arg == "--overwrite") {
+        optionGiven = optionGiven || name != "--address";
+        if (arg.kind == CommandLineArgument::Kind::MissingValue) {
+            error = name + " needs a value";
+            return false;
+        }
+        if (name == "--jpeg" || name == "--yuv10") {
+            options.jpeg = name == "--jpeg";
+        } else if (name == "--audio" || name == "--no-audio") {
+            options.audio = name == "--audio";
+        } else if (name == "--overwrite") {
             options.overwrite = true;
-        } else if (IsValueOption(arg)) {
-            if (!reader.TakeValue(value)) {
-                error = arg + " needs a value";
-                return false;
-            }
-            if (!ApplyValueOption(arg, value, options, error)) {
-                return false;
-            }
-        } else {
-            error = "unknown option " + arg;
+        } else if (!ApplyValueOption(name, arg.value, options, error)) {
             return false;
         }
     }

@@ -28,6 +28,3 @@ struct HeadlessOptions {
                                         HeadlessOptions& options, std::string& error);
 
 [[nodiscard]] std::string HeadlessUsage();
-
-// Four numbers from 0 to 255 separated by dots, nothing else.
-[[nodiscard]] bool ParseStrictAddress(const std::string& text, RobotAddress& address);

@@ -1,7 +1,5 @@
 #include "camtool/HeadlessRun.h"
 
-#include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,7 +11,7 @@
 #include "camtool/CaptureStats.h"
 #include "camtool/CommandUi.h"
 #include "camtool/LanTest.h"
-#include "platform/Profile.h"
+#include "platform/RobotAddressStore.h"
 
 namespace {
 
@@ -79,12 +77,7 @@ RobotAddress AddressFor(const HeadlessOptions& options) {
     if (options.address) {
         return *options.address;
     }
-    RobotAddress address{10, 0, 1, 100};
-    RobotAddress stored{};
-    if (ParseDottedAddress(ReadProfileString("Settings", "IPADDR", "").toStdString(), stored)) {
-        address = stored;
-    }
-    return address;
+    return LoadRobotAddress();
 }
 
 }  // namespace

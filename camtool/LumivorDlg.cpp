@@ -38,6 +38,7 @@
 #include "platform/DialogLayout.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "platform/RobotAddressStore.h"
 
 namespace {
 
@@ -152,11 +153,7 @@ void CLumivorDlg::ConnectControls() {
 }
 
 void CLumivorDlg::LoadAddressFromProfile() {
-    const QString stored = ReadProfileString("Settings", "IPADDR", "");
-    RobotAddress address{};
-    if (ParseDottedAddress(stored.toStdString(), address)) {
-        m_address = address;
-    }
+    m_address = LoadRobotAddress();
 }
 
 namespace {

@@ -78,7 +78,7 @@ private:
     // Fields, in the order of the data exchange's table.
     int m_colourMode = kColourNone;
     QString m_aviFile;  // a time-stamped name in the videos folder unless chosen
-    RobotAddress m_address{10, 0, 1, 100};  // dotted order
+    RobotAddress m_address = kDefaultRobotAddress;  // dotted order
     bool m_keepAspectRatio = true;
     int m_pictureKind = 1;  // 0 JPEG, 1 YUV10
     bool m_audio = true;

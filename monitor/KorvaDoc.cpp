@@ -20,13 +20,11 @@
 #include "monitor/SearchingDlg.h"
 #include "monitor/SoftwareCheck.h"
 #include "platform/MessageBox.h"
-#include "platform/Profile.h"
 #include "platform/ProgramLauncher.h"
+#include "platform/RobotAddressStore.h"
 
 namespace {
 
-const QString kSettingsSection = QStringLiteral("Settings");
-const QString kAddressEntry = QStringLiteral("IPADDR");
 const QString kUntitled = QStringLiteral("Untitled");
 
 // The robot answers the second hello a moment after the request.
@@ -38,11 +36,7 @@ CKorvaDoc::CKorvaDoc(QObject* parent) : QObject(parent), m_title(kUntitled) {
     if (CKorvalisApp* app = CKorvalisApp::Instance()) {
         app->m_pDocument = this;
     }
-    RobotAddress saved{};
-    if (ParseDottedAddress(ReadProfileString(kSettingsSection, kAddressEntry).toStdString(),
-                           saved)) {
-        m_address = saved;
-    }
+    m_address = LoadRobotAddress();
 }
 
 CKorvaDoc::~CKorvaDoc() {
@@ -159,8 +153,7 @@ bool CKorvaDoc::ReconnectQuietly() {
 
 void CKorvaDoc::SaveAddress() {
     m_connectFailure = ConnectFailure::None;
-    WriteProfileString(kSettingsSection, kAddressEntry,
-                       QString::fromStdString(FormatDottedAddress(m_address)));
+    SaveRobotAddress(m_address);
 }
 
 bool CKorvaDoc::CheckRobotSoftware() {

@@ -29,7 +29,7 @@ public:
     SessionRecording m_recording;
     bool m_audioEnabled = false;
     int m_pollInterval = 200;  // ms
-    RobotAddress m_address{10, 0, 1, 100};
+    RobotAddress m_address = kDefaultRobotAddress;
     int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
     std::array<std::int32_t, 11> m_moods{};
     std::string m_stickCode;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "KorvaBuildInfo.h"
+#include "platform/CommandLineReader.h"
 
 namespace {
 
@@ -32,24 +33,18 @@ std::optional<int> SecondsToMs(std::string_view text) {
     return static_cast<int>(std::lround(seconds * 1000.0));
 }
 
-class Reader {
-public:
-    explicit Reader(const std::vector<std::string>& arguments) : m_arguments(arguments) {}
-
-    [[nodiscard]] bool AtEnd() const { return m_next >= m_arguments.size(); }
-    const std::string& Next() { return m_arguments[m_next++]; }
-    // The value after an option, or nothing (an error noted) when the line ends there.
-    std::optional<std::string> ValueOf(const std::string& option, KorvalisOptions& options) {
-        if (AtEnd()) {
-            options.errors.push_back(option + " needs a value");
-            return std::nullopt;
-        }
-        return Next();
-    }
-
-private:
-    const std::vector<std::string>& m_arguments;
-    std::size_t m_next = 0;
+constexpr KnownOption kOptions[] = {
+    {"--address", true},
+    {"--poll", true},
+    {"--quit-after", true},
+    {"--record", true},
+    {"--connect"},
+    {"--audio"},
+    {"--jpeg"},
+    {"--stats"},
+    {"--help"},
+    {"-h"},
+    {"--version"},
 };
 
 void Refuse(KorvalisOptions& options, const std::string& option, const std::string& value,
@@ -57,98 +52,72 @@ void Refuse(KorvalisOptions& options, const std::string& option, const std::stri
     options.errors.push_back(option + " " + value + ": " + why);
 }
 
-// One number of a dotted address: 1 to 3 digits, no leading zero, at most 255.
-bool ReadAddressByte(std::string_view text, std::uint8_t& byte) {
-    if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) {
-        return false;
-    }
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
+// A known option with its value, if it takes one.
+void Apply(const std::string& option, const std::string& value, KorvalisOptions& options) {
+    if (option == "--address") {
+        RobotAddress address{};
+        if (ParseStrictDottedAddress(value, address)) {
+            options.address = address;
+        } else {
+            Refuse(options, option, value, "not a dotted IPv4 address such as 10.0.1.100");
         }
-        value = value * 10 + (c - '0');
+    } else if (option == "--poll") {
+        const auto ms = WholeNumber(value);
+        if (ms && *ms >= kPollMinMs && *ms <= kPollMaxMs) {
+            options.pollMs = *ms;
+        } else {
+            Refuse(options, option, value, "not a whole number from 100 to 10000");
+        }
+    } else if (option == "--quit-after") {
+        if (const auto ms = SecondsToMs(value)) {
+            options.quitAfterMs = *ms;
+        } else {
+            Refuse(options, option, value, "not a number of seconds above 0 (at most a day)");
+        }
+    } else if (option == "--record") {
+        options.recordPath = value;
+    } else if (option == "--connect") {
+        options.connect = true;
+    } else if (option == "--audio") {
+        options.audio = true;
+    } else if (option == "--jpeg") {
+        options.jpeg = true;
+    } else if (option == "--stats") {
+        options.stats = true;
+    } else if (option == "--help" || option == "-h") {
+        options.help = true;
+    } else if (option == "--version") {
+        options.version = true;
     }
-    if (value > 255) {
-        return false;
-    }
-    byte = static_cast<std::uint8_t>(value);
-    return true;
 }
 
 }  // namespace
 
 KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) {
     KorvalisOptions options;
-    Reader reader(arguments);
+    CommandLineReader reader(arguments, kOptions);
     while (!reader.AtEnd()) {
-        const std::string& argument = reader.Next();
-        if (argument == "--address") {
-            if (const auto value = reader.ValueOf(argument, options)) {
-                RobotAddress address{};
-                if (ParseStrictDottedAddress(*value, address)) {
-                    options.address = address;
+        const CommandLineArgument argument = reader.Next();
+        switch (argument.kind) {
+            case CommandLineArgument::Kind::Option:
+                Apply(argument.text, argument.value, options);
+                break;
+            case CommandLineArgument::Kind::MissingValue:
+                options.errors.push_back(argument.text + " needs a value");
+                break;
+            case CommandLineArgument::Kind::Unknown:
+                options.errors.push_back(argument.text + ": unknown option");
+                break;
+            case CommandLineArgument::Kind::Plain:
+                if (!options.documentPath.empty()) {
+                    options.errors.push_back(argument.text + ": only one document can be opened");
                 } else {
-                    Refuse(options, argument, *value,
-                           "not a dotted IPv4 address such as 10.0.1.100");
+                    options.documentPath = argument.text;
                 }
-            }
-        } else if (argument == "--poll") {
-            if (const auto value = reader.ValueOf(argument, options)) {
-                const auto ms = WholeNumber(*value);
-                if (ms && *ms >= kPollMinMs && *ms <= kPollMaxMs) {
-                    options.pollMs = *ms;
-                } else {
-                    Refuse(options, argument, *value, "not a whole number from 100 to 10000");
-                }
-            }
-        } else if (argument == "--quit-after") {
-            if (const auto value = reader.ValueOf(argument, options)) {
-                if (const auto ms = SecondsToMs(*value)) {
-                    options.quitAfterMs = *ms;
-                } else {
-                    Refuse(options, argument, *value,
-                           "not a number of seconds above 0 (at most a day)");
-                }
-            }
-        } else if (argument == "--record") {
-            if (const auto value = reader.ValueOf(argument, options)) {
-                options.recordPath = *value;
-            }
-        } else if (argument == "--connect") {
-            options.connect = true;
-        } else if (argument == "--audio") {
-            options.audio = true;
-        } else if (argument == "--jpeg") {
-            options.jpeg = true;
-        } else if (argument == "--stats") {
-            options.stats = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else if (argument.size() > 1 && argument.front() == '-') {
-            options.errors.push_back(argument + ": unknown option");
-        } else if (!options.documentPath.empty()) {
-            options.errors.push_back(argument + ": only one document can be opened");
-        } else {
-            options.documentPath = argument;
+                break;
         }
     }
     return options;
-}
-
-bool ParseStrictDottedAddress(std::string_view text, RobotAddress& address) {
-    RobotAddress parsed{};
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        const std::size_t dot = i + 1 < parsed.size() ? text.find('.') : text.size();
-        if (dot == std::string_view::npos || !ReadAddressByte(text.substr(0, dot), parsed[i])) {
-            return false;
-        }
-        text.remove_prefix(dot == text.size() ? dot : dot + 1);
-    }
-    address = parsed;
-    return true;
 }
 
 std::string KorvalisUsage() {

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/AddressText.h"
@@ -34,10 +33,6 @@ struct KorvalisOptions {
 
 inline constexpr int kUsageExitCode = 2;
 inline constexpr int kConnectFailedExitCode = 1;
-
-// Exactly four decimal numbers from 0 to 255 joined by dots, nothing before or after, no
-// signs, blanks or leading zeros ("127.0.0", "1.2.3.256" and "01.2.3.4" are refused).
-[[nodiscard]] bool ParseStrictDottedAddress(std::string_view text, RobotAddress& address);
 
 // The --help text.
 [[nodiscard]] std::string KorvalisUsage();

@@ -26,4 +26,4 @@ target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)
 # The session recording: the link's replies and what the monitor showed, into an MCAP file.
 add_library(korva_monitor_record STATIC SessionRecording.cpp)
 korva_defaults(korva_monitor_record)
-target_link_libraries(korva_monitor_record PUBLIC korva_monitor_core korva_record korva_audio)
+target_link_libraries(korva_monitor_record PUBLIC korva_monitor_core korva_record korva_audio_core)

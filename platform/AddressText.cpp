@@ -36,6 +36,25 @@ bool ReadInteger(std::string_view& text, std::uint32_t& value) {
     return true;
 }
 
+// One number of a strict dotted address: 1 to 3 digits, no leading zero, at most 255.
+bool ReadAddressByte(std::string_view text, std::uint8_t& byte) {
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) {
+        return false;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > 255) {
+        return false;
+    }
+    byte = static_cast<std::uint8_t>(value);
+    return true;
+}
+
 }  // namespace
 
 bool ParseDottedAddress(std::string_view text, RobotAddress& address) {
@@ -52,6 +71,19 @@ bool ParseDottedAddress(std::string_view text, RobotAddress& address) {
             return false;
         }
         parsed[i] = static_cast<std::uint8_t>(value & 0xFFu);
+    }
+    address = parsed;
+    return true;
+}
+
+bool ParseStrictDottedAddress(std::string_view text, RobotAddress& address) {
+    RobotAddress parsed{};
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        const std::size_t dot = i + 1 < parsed.size() ? text.find('.') : text.size();
+        if (dot == std::string_view::npos || !ReadAddressByte(text.substr(0, dot), parsed[i])) {
+            return false;
+        }
+        text.remove_prefix(dot == text.size() ? dot : dot + 1);
     }
     address = parsed;
     return true;

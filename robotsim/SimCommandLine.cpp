@@ -1,13 +1,12 @@
 #include "robotsim/SimCommandLine.h"
 
-#include <arpa/inet.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "link/Protocol.h"
+#include "platform/AddressText.h"
+#include "platform/CommandLineReader.h"
 
 namespace {
 
@@ -28,13 +27,30 @@ constexpr NamedCommand kCommandNames[] = {
     {"audiostart", Command::AudioStart},
 };
 
-// clang-format off
-constexpr std::string_view kValuedOptions[] = {
-    "--address",    "--port",            "--signature",    "--robot-version", "--stick",
-    "--language",   "--seq-gap",         "--speed",        "--seed",          "--fault",
-    "--camera-fps", "--events-per-tick", "--sound-chunks", "--replay",        "--replay-speed",
+constexpr KnownOption kOptions[] = {
+    {"--help"},
+    {"-h"},
+    {"--version"},
+    {"--wrong-yuv-tag"},
+    {"--flood"},
+    {"--verbose"},
+    {"--replay-once"},
+    {"--address", true},
+    {"--port", true},
+    {"--signature", true},
+    {"--robot-version", true},
+    {"--stick", true},
+    {"--language", true},
+    {"--seq-gap", true},
+    {"--speed", true},
+    {"--seed", true},
+    {"--fault", true},
+    {"--camera-fps", true},
+    {"--events-per-tick", true},
+    {"--sound-chunks", true},
+    {"--replay", true},
+    {"--replay-speed", true},
 };
-// clang-format on
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value,
@@ -138,8 +154,8 @@ bool ParseSpeedFactor(const std::string& text, double& speed) {
 }
 
 bool ParseAddress(const std::string& text, SimOptions& options) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, text.c_str(), &parsed) != 1) {
+    RobotAddress address{};
+    if (!ParseStrictDottedAddress(text, address)) {
         return false;
     }
     options.bindAddress = text;
@@ -151,8 +167,19 @@ bool ParseAddress(const std::string& text, SimOptions& options) {
 bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLine& parsed,
                          std::string& error) {
     SimOptions& options = parsed.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
+    CommandLineReader reader(arguments, kOptions);
+    while (!reader.AtEnd()) {
+        const CommandLineArgument argument = reader.Next();
+        const std::string& option = argument.text;
+        if (argument.kind == CommandLineArgument::Kind::Unknown ||
+            argument.kind == CommandLineArgument::Kind::Plain) {
+            error = "unknown option " + option;
+            return false;
+        }
+        if (argument.kind == CommandLineArgument::Kind::MissingValue) {
+            error = "missing value for " + option;
+            return false;
+        }
         if (option == "--help" || option == "-h") {
             parsed.help = true;
             continue;
@@ -177,16 +204,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             parsed.replay.once = true;
             continue;
         }
-        if (std::find(std::begin(kValuedOptions), std::end(kValuedOptions), option) ==
-            std::end(kValuedOptions)) {
-            error = "unknown option " + option;
-            return false;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = "missing value for " + option;
-            return false;
-        }
-        const std::string& value = arguments[++i];
+        const std::string& value = argument.value;
         bool understood = false;
         if (option == "--address") {
             understood = ParseAddress(value, options);

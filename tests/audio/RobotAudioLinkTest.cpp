@@ -1,5 +1,5 @@
-// Guards the robot's sound over the link: which replies to the audio request are played, and
-// that a closed device asks the robot for nothing.
+// Guards the robot's sound over the link: which chunks of a reply to the audio request are
+// handed on and played, and that a closed device asks the robot for nothing.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioChunks.h"
 #include "audio/RobotAudio.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
@@ -22,6 +23,13 @@ std::vector<std::uint8_t> LengthWord(std::int32_t length) {
     std::vector<std::uint8_t> word(kLengthWordBytes);
     WriteLe32(word.data(), static_cast<std::uint32_t>(length));
     return word;
+}
+
+// A reply as sent: its length word, then the payload.
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> raw = LengthWord(static_cast<std::int32_t>(payload.size()));
+    raw.insert(raw.end(), payload.begin(), payload.end());
+    return raw;
 }
 
 class RobotAudioLink : public ::testing::Test {
@@ -48,23 +56,56 @@ protected:
     RobotLink m_link;
 };
 
+// The player and the recorder both take their sound through this one request.
+TEST_F(RobotAudioLink, FetchHandsOnEachWholeChunkInOrderAndNothingOfAnyOtherReply) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> rawReply;  // length word included
+        int chunks;
+    };
+    std::vector<std::uint8_t> threeAndAByte = TestChunks(0, 3);
+    threeAndAByte.push_back(0x55);
+    const Case cases[] = {
+        {"one chunk", Framed(TestChunks(0, 1)), 1},
+        {"three chunks", Framed(TestChunks(0, 3)), 3},
+        {"ten chunks", Framed(TestChunks(0, 10)), 10},
+        {"three chunks and one byte", Framed(threeAndAByte), 0},
+        {"less than a chunk", Framed(std::vector<std::uint8_t>(100, 7)), 0},
+        {"nothing now", LengthWord(0), 0},
+        {"failed request: negative length", LengthWord(-5), 0},
+    };
+    auto fetch = [this](std::vector<std::uint8_t>& received) {
+        return FetchAudioChunks(m_link, [&received](const std::uint8_t* chunk) {
+            received.insert(received.end(), chunk, chunk + kAudioChunkBytes);
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_robot->QueueReply(Command::AudioChunks, c.rawReply);
+        std::vector<std::uint8_t> received;
+        EXPECT_EQ(fetch(received), c.chunks);
+        EXPECT_EQ(received, TestChunks(0, c.chunks));
+
+        // Nothing of a dropped reply is left over to spoil the next one.
+        m_robot->QueuePayload(Command::AudioChunks, TestChunks(50, 1));
+        received.clear();
+        EXPECT_EQ(fetch(received), 1);
+        EXPECT_EQ(received, TestChunks(50, 1));
+    }
+}
+
 TEST_F(RobotAudioLink, PollPlaysWholeRepliesOfOneToTenChunksAndDropsAnyOtherWhole) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> rawReply;  // length word included
         int chunksPlayed;
     };
-    auto framed = [](std::vector<std::uint8_t> payload) {
-        std::vector<std::uint8_t> raw = LengthWord(static_cast<std::int32_t>(payload.size()));
-        raw.insert(raw.end(), payload.begin(), payload.end());
-        return raw;
-    };
     std::vector<std::uint8_t> twoAndAByte = TestChunks(0, 2);
     twoAndAByte.push_back(0x55);
     const Case cases[] = {
-        {"one chunk", framed(TestChunks(0, 1)), 1},
-        {"ten chunks", framed(TestChunks(0, 10)), 10},
-        {"two chunks and one byte", framed(twoAndAByte), 0},
+        {"one chunk", Framed(TestChunks(0, 1)), 1},
+        {"ten chunks", Framed(TestChunks(0, 10)), 10},
+        {"two chunks and one byte", Framed(twoAndAByte), 0},
         {"nothing now", LengthWord(0), 0},
         {"failed request: negative length", LengthWord(-5), 0},
     };

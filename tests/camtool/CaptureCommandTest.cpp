@@ -153,17 +153,6 @@ TEST_F(CaptureTest, SoundRepliesGiveBlocksOnlyWhenTheyAreWholeChunks) {
     EXPECT_EQ(ProbeStream(m_path, "a:0")["nb_read_packets"], "14");
 }
 
-TEST(AudioBlocksInReply, CountsOnlyOneToTenWholeChunks) {
-    struct Case {
-        int bytes;
-        int blocks;
-    };
-    for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{2055, 0}, Case{2056, 1}, Case{2057, 0},
-                         Case{6168, 3}, Case{20560, 10}, Case{22616, 0}}) {
-        EXPECT_EQ(AudioBlocksInReply(c.bytes), c.blocks) << c.bytes;
-    }
-}
-
 TEST_F(CaptureTest, AStopHeldAtTheStartLeavesHeadersAndNoFrames) {
     StartSim();
     CameraSetup setup = MakeCameraSetup(0, false, true);

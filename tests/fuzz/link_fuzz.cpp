@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "audio/AudioChunks.h"
-#include "camtool/CaptureCommand.h"
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "frames/JpegDecoder.h"
@@ -153,23 +152,22 @@ void CheckVoiceDictionary(RobotLink& link) {
     }
 }
 
-void CheckSound(RobotLink& link) {
-    // Exactly as large as the window: a write past it is a heap overflow the sanitizer sees.
-    std::vector<std::uint8_t> reply(kAudioChunkBytes * kAudioMaxChunks);
-    const int length = link.Request(Command::AudioChunks, reply.data(), kAudioChunkBytes,
-                                    static_cast<int>(reply.size()));
-    FUZZ_CHECK(length == -1 || length == 0 ||
-               (length >= kAudioChunkBytes && length <= kAudioChunkBytes * kAudioMaxChunks));
-    // The monitor's player and the camera tool's recorder must agree on which chunks are whole,
-    // and each of those must lie inside the reply.
-    const int chunks = AudioChunksInReply(length);
-    FUZZ_CHECK(chunks == AudioBlocksInReply(length));
-    FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
-    unsigned sum = 0;
-    for (int i = 0; i < chunks * kAudioChunkBytes; ++i) {
-        sum += reply[static_cast<std::size_t>(i)];
+// The one sound request the player and the recorder share: whatever the reply, it hands on
+// at most ten chunks, each a whole chunk inside the reply.
+void CheckSound(RobotLink& link, Segment segment) {
+    if (segment.size >= kLengthWordBytes) {
+        const auto length = static_cast<int>(ReadLe32(segment.bytes));
+        const int chunks = AudioChunksInReply(length);
+        FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
+        FUZZ_CHECK(chunks == 0 || chunks * kAudioChunkBytes == length);
     }
-    (void)sum;
+    // Copied out as the player and the recorder do; the sanitizer checks each copy.
+    std::vector<std::uint8_t> taken;
+    const int chunks = FetchAudioChunks(link, [&taken](const std::uint8_t* chunk) {
+        taken.insert(taken.end(), chunk, chunk + kAudioChunkBytes);
+    });
+    FUZZ_CHECK(chunks >= 0 && chunks <= kAudioMaxChunks);
+    FUZZ_CHECK(taken.size() == static_cast<std::size_t>(chunks) * kAudioChunkBytes);
 }
 
 void CheckYuv(RobotLink& link) {
@@ -229,7 +227,7 @@ void RunExchange(Operation operation, Segment segment) {
                 CheckVoiceDictionary(link);
                 break;
             case Operation::Sound:
-                CheckSound(link);
+                CheckSound(link, segment);
                 break;
             case Operation::Yuv:
                 CheckYuv(link);

@@ -86,6 +86,13 @@ TEST(KorvalisOptions, AddressFlagsAndDocumentAreTakenAsGiven) {
     ASSERT_EQ(bad.errors.size(), 1u);
     EXPECT_EQ(bad.errors[0], "--address robot: not a dotted IPv4 address such as 10.0.1.100");
 
+    // Refused like Lumivor and robotsim refuse it, never taken as 44.0.1.1.
+    const KorvalisOptions tooLarge = ParseKorvalisOptions({"--address", "300.0.1.1", "--connect"});
+    EXPECT_FALSE(tooLarge.address.has_value());
+    ASSERT_EQ(tooLarge.errors.size(), 1u);
+    EXPECT_EQ(tooLarge.errors[0],
+              "--address 300.0.1.1: not a dotted IPv4 address such as 10.0.1.100");
+
     EXPECT_EQ(ParseKorvalisOptions({"a.kor", "b.kor"}).errors.size(), 1u);
 }
 
@@ -95,38 +102,6 @@ TEST(KorvalisOptions, HelpAndVersionAreAskedForByName) {
     EXPECT_TRUE(ParseKorvalisOptions({"--version"}).version);
     EXPECT_EQ(KorvalisVersionLine(), std::string("Korvalis ") + korva::kVersion);
     EXPECT_NE(KorvalisUsage().find("--quit-after SECONDS"), std::string::npos);
-}
-
-// The command line takes only a plain dotted address, unlike the lenient profile reader.
-TEST(KorvalisOptions, CommandLineAddressesAreStrictDottedDecimal) {
-    const struct {
-        const char* text;
-        bool valid;
-        RobotAddress address;
-    } cases[] = {
-        {"10.0.1.100", true, {10, 0, 1, 100}},
-        {"0.0.0.0", true, {0, 0, 0, 0}},
-        {"255.255.255.255", true, {255, 255, 255, 255}},
-        {"127.0.0", false, {}},
-        {"1.2.3.4.5", false, {}},
-        {"1.2.3.256", false, {}},
-        {"01.2.3.4", false, {}},
-        {"1.2.3.4 ", false, {}},
-        {" 1.2.3.4", false, {}},
-        {"1.-2.3.4", false, {}},
-        {"1..3.4", false, {}},
-        {"1.2.3.", false, {}},
-        {"foo", false, {}},
-        {"", false, {}},
-        {"1.2.3.4x", false, {}},
-        {"1000.2.3.4", false, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        RobotAddress address{9, 9, 9, 9};
-        EXPECT_EQ(ParseStrictDottedAddress(c.text, address), c.valid);
-        EXPECT_EQ(address, c.valid ? c.address : (RobotAddress{9, 9, 9, 9}));
-    }
 }
 
 TEST(KorvalisOptions, StatsLineNamesTicksFailedStepsAndMessages) {

@@ -1,4 +1,5 @@
-// Guards reading and writing the saved robot address text.
+// Guards the robot address as text: the profile's lenient reading, the command lines' strict
+// one, and the dotted form written.
 #include <gtest/gtest.h>
 
 #include "platform/AddressText.h"
@@ -26,6 +27,41 @@ TEST(AddressText, ParsesFourNumbersKeepingTheirLowEightBits) {
         EXPECT_EQ(ParseDottedAddress(c.text, address), c.parses) << c.text;
         const RobotAddress untouched{9, 9, 9, 9};
         EXPECT_EQ(address, c.parses ? c.expected : untouched) << c.text;
+    }
+}
+
+// Korvalis, Lumivor and robotsim take only a plain dotted address on their command lines.
+TEST(AddressText, StrictReadingTakesOnlyPlainDottedDecimal) {
+    const struct {
+        const char* text;
+        bool valid;
+        RobotAddress address;
+    } cases[] = {
+        {"10.0.1.100", true, {10, 0, 1, 100}},
+        {"0.0.0.0", true, {0, 0, 0, 0}},
+        {"255.255.255.255", true, {255, 255, 255, 255}},
+        {"127.0.0", false, {}},
+        {"1.2.3.4.5", false, {}},
+        {"1.2.3.256", false, {}},
+        {"300.0.1.1", false, {}},
+        {"01.2.3.4", false, {}},
+        {"-0.2.3.4", false, {}},
+        {"+1.2.3.4", false, {}},
+        {"1.2.3.4 ", false, {}},
+        {" 1.2.3.4", false, {}},
+        {"1.-2.3.4", false, {}},
+        {"1..3.4", false, {}},
+        {"1.2.3.", false, {}},
+        {"foo", false, {}},
+        {"", false, {}},
+        {"1.2.3.4x", false, {}},
+        {"1000.2.3.4", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RobotAddress address{9, 9, 9, 9};
+        EXPECT_EQ(ParseStrictDottedAddress(c.text, address), c.valid);
+        EXPECT_EQ(address, c.valid ? c.address : (RobotAddress{9, 9, 9, 9}));
     }
 }
 
