@@ -142,10 +142,14 @@ TEST_P(AviWriterCapture, HeadersCarryTheRecordingFacts) {
     ASSERT_EQ(error, "");
 
     const auto frameBytes = static_cast<std::uint32_t>(c.width * c.height * 3);
-    // The measured rate, the same in avih and strh.
+    // The measured rate, the same in avih and strh. Each is rounded from the true frame time p:
+    // microSeconds = p +- 0.5 and rate = 1e9 / p +- 0.5, so their product / 1000 is 1e6 within
+    // 0.5e6 / p + 0.5 p / 1000, with p at least microSeconds - 0.5 (frames written a few hundred
+    // microseconds apart make the first term large).
     const double microSeconds = layout.microSecondsPerFrame;
     const double rate = layout.streams[0].rate;
-    EXPECT_NEAR(microSeconds * rate / 1000.0, 1e6, 1e6 * (0.5 / microSeconds + 0.5 / rate) + 1);
+    EXPECT_NEAR(microSeconds * rate / 1000.0, 1e6,
+                0.5e6 / (microSeconds - 0.5) + 0.5 * (microSeconds + 0.5) / 1000.0 + 1);
     EXPECT_EQ(layout.width, static_cast<std::uint32_t>(c.width));
     EXPECT_EQ(layout.height, static_cast<std::uint32_t>(c.height));
     EXPECT_EQ(layout.suggestedBuffer, frameBytes);
