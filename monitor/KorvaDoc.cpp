@@ -59,6 +59,9 @@ CKorvaDoc::CKorvaDoc(QObject* parent)
 }
 
 CKorvaDoc::~CKorvaDoc() {
+    if (!m_connecting) {
+        m_link.Interrupt();
+    }
     m_worker.Stop();
     m_link.Close();
     if (CKorvalisApp* app = CKorvalisApp::Instance(); app && app->m_pDocument == this) {
@@ -187,6 +190,7 @@ bool CKorvaDoc::ReconnectQuietly() {
 void CKorvaDoc::RunConnection(ConnectOutcome& outcome) {
     const RobotAddress address = m_address;
     ReplyObserver* recording = m_recording.IsRecording() ? &m_recording : nullptr;
+    m_connecting = true;
     RunOnLinkAndWait([this, address, recording, &outcome] {
         ReplyCapture capture(m_link, recording);
         outcome.opened = m_link.Open(address.data());
@@ -203,6 +207,7 @@ void CKorvaDoc::RunConnection(ConnectOutcome& outcome) {
         }
         outcome.replies = capture.Take();
     });
+    m_connecting = false;
     ReplayReplies(outcome.replies);
 }
 
@@ -273,6 +278,13 @@ void CKorvaDoc::WaitForLink() {
 void CKorvaDoc::CloseLink() {
     m_worker.WaitIdle();
     m_link.Close();
+}
+
+void CKorvaDoc::CloseLinkNow() {
+    if (!m_connecting) {
+        m_link.Interrupt();
+    }
+    CloseLink();
 }
 
 void CKorvaDoc::SendSoundStart() {

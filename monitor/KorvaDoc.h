@@ -54,6 +54,9 @@ public:
     void WaitForLink();
     // Closes the link once the jobs posted before have run.
     void CloseLink();
+    // The program is ending: a running exchange fails at once (not during a connection), the
+    // jobs waiting fail as fast, then the link closes.
+    void CloseLinkNow();
     [[nodiscard]] bool LinkThreaded() const { return m_worker.Threaded(); }
     // Asks the robot for its sound (after the other queued sends) when the device is open.
     void SendSoundStart();
@@ -129,5 +132,6 @@ private:
     QString m_title;
     QString m_pathName;
     HelloReply m_judgedHello{};  // the hello reply the last failed check judged
+    bool m_connecting = false;   // the link's thread is opening the link
     LinkWorker m_worker;         // last: its thread goes first
 };

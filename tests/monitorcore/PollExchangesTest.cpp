@@ -3,6 +3,8 @@
 // robot that hangs up reported as the window needs it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "frames/Yuv10.h"
@@ -159,4 +161,29 @@ TEST_F(PollExchanges, ARobotThatHangsUpFailsTheRestOfTheTickAndSaysSo) {
     EXPECT_TRUE(replies.peerClosed);
     EXPECT_EQ(replies.lastFailure, LinkFailure::Closed);
     EXPECT_TRUE(m_link.IsOpen());  // closing is the window's decision
+}
+
+// The program ending during a tick that waits for a stalled robot: the exchange running on the
+// link's thread and every later one fail at once as a closed connection, instead of each
+// waiting out its time-out.
+TEST_F(PollExchanges, AnInterruptFromAnotherThreadEndsTheRunningTick) {
+    SimOptions options;
+    CommandFault stall;
+    stall.stallAfterLength = true;
+    stall.stallMs = 5000;
+    options.faults[Command::Yuv10] = stall;
+    Start(options);
+    PollReplies replies;
+    std::thread tick([&] { replies = Exchange(PollRequest{true, nullptr}); });
+    while (m_sim->Received().empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_link.Interrupt();
+    tick.join();
+    EXPECT_FALSE(replies.pictureFetched);
+    EXPECT_FALSE(replies.mapsFetched);
+    EXPECT_EQ(replies.recordCount, -1);
+    EXPECT_EQ(replies.dictionaryLength, -1);
+    EXPECT_TRUE(replies.peerClosed);
+    EXPECT_NE(replies.lastFailure, LinkFailure::TimedOut);
 }
