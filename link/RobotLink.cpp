@@ -314,3 +314,9 @@ int RobotLink::GetVersion() {
     }
     return VersionNumber(reply);
 }
+
+void RobotLink::Interrupt() {
+    if (m_socket != kInvalidSocket) {
+        ::shutdown(m_socket, SHUT_RDWR);
+    }
+}

@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool Open(const std::uint8_t address[4], char* errorText = nullptr);
     [[nodiscard]] bool IsOpen() const { return m_socket != kInvalidSocket; }
     void Close();
+    // From another thread while an exchange may run on this link, never while it is opened or
+    // closed: the running exchange and every later one fail at once, until Close.
+    void Interrupt();
     // Takes over an already connected stream socket (a socketpair end in the link's fuzz
     // target), closing any open one first; the link closes it in turn.
     void AdoptSocketForTesting(int fd);

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,9 +33,19 @@ const QString kUntitled = QStringLiteral("Untitled");
 // The robot answers the second hello a moment after the request.
 constexpr auto kSecondHelloPause = std::chrono::milliseconds(10);
 
+bool TickWorkerWanted() {
+    const char* value = std::getenv(kTickWorkerVariable);
+    return value == nullptr || std::string_view(value) != "0";
+}
+
 }  // namespace
 
-CKorvaDoc::CKorvaDoc(QObject* parent) : QObject(parent), m_title(kUntitled) {
+CKorvaDoc::CKorvaDoc(QObject* parent)
+    : QObject(parent), m_title(kUntitled), m_worker(TickWorkerWanted(), [this] {
+          // On the link's thread: the hand-back runs on this object's thread.
+          QMetaObject::invokeMethod(
+              this, [this] { m_worker.Deliver(); }, Qt::QueuedConnection);
+      }) {
     if (CKorvalisApp* app = CKorvalisApp::Instance()) {
         app->m_pDocument = this;
     }
@@ -40,6 +53,10 @@ CKorvaDoc::CKorvaDoc(QObject* parent) : QObject(parent), m_title(kUntitled) {
 }
 
 CKorvaDoc::~CKorvaDoc() {
+    if (!m_connecting) {
+        m_link.Interrupt();
+    }
+    m_worker.Stop();
     m_link.Close();
     if (CKorvalisApp* app = CKorvalisApp::Instance(); app && app->m_pDocument == this) {
         app->m_pDocument = nullptr;
@@ -70,6 +87,7 @@ bool CKorvaDoc::AskConnectionOptions() {
         return false;
     }
 
+    WaitForLink();  // a running tick reads the picture format
     for (std::size_t i = 0; i < 4; ++i) {
         m_address[i] = static_cast<std::uint8_t>(dialog.m_address[i]);
     }
@@ -112,6 +130,16 @@ void CKorvaDoc::SetPathName(const QString& path) {
     emit TitleChanged(m_title);
 }
 
+struct CKorvaDoc::ConnectOutcome {
+    bool opened = false;
+    LinkFailure openFailure = LinkFailure::None;
+    HelloReply firstHello{};
+    bool secondHelloReceived = false;
+    LinkFailure secondHelloFailure = LinkFailure::None;
+    HelloReply secondHello{};
+    std::vector<CapturedReply> replies;  // for the recording
+};
+
 void CKorvaDoc::ConnectToRobot() {
     if (m_link.IsOpen()) {
         return;
@@ -119,16 +147,17 @@ void CKorvaDoc::ConnectToRobot() {
     emit ConnectStarting();
     CSearchingDlg searching;
     searching.ShowNow();
-    if (!m_link.Open(m_address.data())) {
-        m_connectFailure = ConnectFailureOfOpen(m_link.LastFailure());
-        m_judgedHello = m_link.LastHello();
+    ConnectOutcome outcome;
+    RunConnection(outcome);
+    if (!outcome.opened) {
+        m_connectFailure = ConnectFailureOfOpen(outcome.openFailure);
+        m_judgedHello = outcome.firstHello;
         ShowMessage(QStringLiteral("AIBO not found"));
         return;
     }
     searching.close();
-    if (!JudgeSecondHello(true)) {
+    if (!JudgeSecondHello(outcome, true)) {
         ShowMessage(QStringLiteral("AIBO is not running correct Orvane"));
-        m_link.Close();
         return;
     }
     SaveAddress();
@@ -138,17 +167,65 @@ bool CKorvaDoc::ReconnectQuietly() {
     if (m_link.IsOpen()) {
         return true;
     }
-    if (!m_link.Open(m_address.data())) {
-        m_connectFailure = ConnectFailureOfOpen(m_link.LastFailure());
-        m_judgedHello = m_link.LastHello();
+    ConnectOutcome outcome;
+    RunConnection(outcome);
+    if (!outcome.opened) {
+        m_connectFailure = ConnectFailureOfOpen(outcome.openFailure);
+        m_judgedHello = outcome.firstHello;
         return false;
     }
-    if (!JudgeSecondHello(false)) {
-        m_link.Close();
+    if (!JudgeSecondHello(outcome, false)) {
         return false;
     }
     SaveAddress();
     return true;
+}
+
+void CKorvaDoc::RunConnection(ConnectOutcome& outcome) {
+    const RobotAddress address = m_address;
+    ReplyObserver* recording = m_recording.IsRecording() ? &m_recording : nullptr;
+    m_connecting = true;
+    RunOnLinkAndWait([this, address, recording, &outcome] {
+        ReplyCapture capture(m_link, recording);
+        outcome.opened = m_link.Open(address.data());
+        if (!outcome.opened) {
+            outcome.openFailure = m_link.LastFailure();
+            outcome.firstHello = m_link.LastHello();
+        } else {
+            ExchangeSecondHello(outcome);
+            // The rest of the program never sees a link that failed the check.
+            if (!outcome.secondHelloReceived ||
+                JudgeRobotSoftware(outcome.secondHello) != SoftwareVerdict::Accepted) {
+                m_link.Close();
+            }
+        }
+        outcome.replies = capture.Take();
+    });
+    m_connecting = false;
+    ReplayReplies(outcome.replies);
+}
+
+void CKorvaDoc::ExchangeSecondHello(ConnectOutcome& outcome) {
+    const std::uint8_t hello = Command::Hello;
+    if (!m_link.Send(&hello, 1)) {
+        outcome.secondHelloFailure = m_link.LastFailure();
+        return;
+    }
+    std::this_thread::sleep_for(kSecondHelloPause);
+    HelloReply reply{};
+    if (!m_link.ReceiveExact(&reply, kHelloReplyBytes)) {
+        outcome.secondHelloFailure = m_link.LastFailure();
+        return;
+    }
+    outcome.secondHelloReceived = true;
+    outcome.secondHello = reply;
+}
+
+void CKorvaDoc::ReplayReplies(const std::vector<CapturedReply>& replies) {
+    for (const CapturedReply& reply : replies) {
+        m_recording.OnReplyAt(reply.command, reply.bytes.data(),
+                              static_cast<int>(reply.bytes.size()), reply.timeNs);
+    }
 }
 
 void CKorvaDoc::SaveAddress() {
@@ -157,21 +234,17 @@ void CKorvaDoc::SaveAddress() {
 }
 
 bool CKorvaDoc::CheckRobotSoftware() {
-    return JudgeSecondHello(true);
+    ConnectOutcome outcome;
+    RunOnLinkAndWait([this, &outcome] { ExchangeSecondHello(outcome); });
+    return JudgeSecondHello(outcome, true);
 }
 
-bool CKorvaDoc::JudgeSecondHello(bool showMessages) {
-    const std::uint8_t hello = Command::Hello;
-    if (!m_link.Send(&hello, 1)) {
-        m_connectFailure = ConnectFailureOfSecondHello(m_link.LastFailure());
+bool CKorvaDoc::JudgeSecondHello(const ConnectOutcome& outcome, bool showMessages) {
+    if (!outcome.secondHelloReceived) {
+        m_connectFailure = ConnectFailureOfSecondHello(outcome.secondHelloFailure);
         return false;
     }
-    std::this_thread::sleep_for(kSecondHelloPause);
-    HelloReply reply{};
-    if (!m_link.ReceiveExact(&reply, kHelloReplyBytes)) {
-        m_connectFailure = ConnectFailureOfSecondHello(m_link.LastFailure());
-        return false;
-    }
+    const HelloReply& reply = outcome.secondHello;
     m_judgedHello = reply;
     const SoftwareVerdict verdict = JudgeRobotSoftware(reply);
     if (verdict != SoftwareVerdict::Accepted) {
@@ -187,6 +260,49 @@ bool CKorvaDoc::JudgeSecondHello(bool showMessages) {
     return true;
 }
 
+void CKorvaDoc::RunOnLink(LinkWorker::Work work, LinkWorker::Then then) {
+    m_worker.Post(std::move(work), std::move(then));
+}
+
+void CKorvaDoc::WaitForLink() {
+    m_worker.WaitIdle();
+}
+
+void CKorvaDoc::CloseLink() {
+    m_worker.WaitIdle();
+    m_link.Close();
+}
+
+void CKorvaDoc::CloseLinkNow() {
+    if (!m_connecting) {
+        m_link.Interrupt();
+    }
+    CloseLink();
+}
+
+void CKorvaDoc::SendSoundStart() {
+    if (!RobotAudio::IsOpen()) {
+        return;
+    }
+    RunOnLink([this] { static_cast<void>(m_link.Send(&Command::AudioStart, 1)); });
+}
+
+void CKorvaDoc::RunOnLinkAndWait(LinkWorker::Work work) {
+    bool done = false;
+    QEventLoop loop;
+    m_worker.Post(std::move(work), [&done, &loop] {
+        done = true;
+        loop.quit();
+    });
+    if (!done) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!done) {
+        // The program is ending and left every loop: the job still ends within its time-outs.
+        m_worker.WaitIdle();
+    }
+}
+
 QString CKorvaDoc::ConnectFailureReason() const {
     return QString::fromStdString(ConnectFailureText(m_connectFailure, m_judgedHello));
 }
@@ -195,7 +311,7 @@ void CKorvaDoc::Disconnect() {
     if (!m_link.IsOpen()) {
         return;
     }
-    m_link.Close();
+    CloseLink();
     UpdateAllViews(kHintConnectionChanged);
 }
 

@@ -9,20 +9,25 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frames/FrameBuffer.h"
 #include "link/RobotLink.h"
 #include "monitor/ConnectFailure.h"
+#include "monitor/LinkWorker.h"
+#include "monitor/ReplyCapture.h"
 #include "monitor/SessionRecording.h"
 #include "platform/AddressText.h"
 
 inline constexpr int kHintConnectionChanged = 1;
+// Set to 0, the exchanges with the robot run on the window's own thread (for measuring).
+inline constexpr char kTickWorkerVariable[] = "KORVA_TICK_WORKER";
 
 class CKorvaDoc : public QObject {
     Q_OBJECT
 public:
     explicit CKorvaDoc(QObject* parent = nullptr);
-    ~CKorvaDoc() override;  // closes the link
+    ~CKorvaDoc() override;  // lets a running exchange end, then closes the link
 
     RobotLink m_link;
     // After the link, so that it lets go of the link before the link goes.
@@ -39,6 +44,22 @@ public:
     // An unattended start: the next OnNewDocument takes the options above as confirmed
     // without showing the dialog.
     bool m_confirmWithoutDialog = false;
+
+    // The link belongs to the link's thread while a job of it runs: work runs there in the
+    // order posted, then runs on this thread in the same order. Everything else on this
+    // thread touches the link only after WaitForLink (IsOpen excepted: jobs never open or
+    // close it outside a connection, and a connection is waited for).
+    void RunOnLink(LinkWorker::Work work, LinkWorker::Then then = {});
+    // Until every job posted so far has run and been handed back (at most their time-outs).
+    void WaitForLink();
+    // Closes the link once the jobs posted before have run.
+    void CloseLink();
+    // The program is ending: a running exchange fails at once (not during a connection), the
+    // jobs waiting fail as fast, then the link closes.
+    void CloseLinkNow();
+    [[nodiscard]] bool LinkThreaded() const { return m_worker.Threaded(); }
+    // Asks the robot for its sound (after the other queued sends) when the device is open.
+    void SendSoundStart();
 
     // The connection dialog, filled from the document; true when the user confirmed it.
     virtual bool OnNewDocument();
@@ -92,12 +113,25 @@ private:
     // The dialog filled from the options and, when confirmed, back into them.
     bool AskConnectionOptions();
     void OpenAudioIfEnabled();
-    // The second hello and the software check; the reason of a failure goes to
+    // What the link's thread saw of a connection attempt.
+    struct ConnectOutcome;
+    // The TCP connect and both hellos on the link's thread; this thread keeps drawing (user
+    // input waits) until it is over. On a refused second hello the link is closed again.
+    void RunConnection(ConnectOutcome& outcome);
+    // The second hello's exchange only, on the open link, on the link's thread.
+    void ExchangeSecondHello(ConnectOutcome& outcome);
+    // The software check of what the second hello brought; the reason of a failure goes to
     // m_connectFailure. showMessages: the check's own message for a refused robot.
-    [[nodiscard]] bool JudgeSecondHello(bool showMessages);
+    [[nodiscard]] bool JudgeSecondHello(const ConnectOutcome& outcome, bool showMessages);
+    // Runs work on the link's thread and returns once it is done and handed back, drawing
+    // meanwhile.
+    void RunOnLinkAndWait(LinkWorker::Work work);
+    void ReplayReplies(const std::vector<CapturedReply>& replies);
     void SaveAddress();
 
     QString m_title;
     QString m_pathName;
     HelloReply m_judgedHello{};  // the hello reply the last failed check judged
+    bool m_connecting = false;   // the link's thread is opening the link
+    LinkWorker m_worker;         // last: its thread goes first
 };

@@ -2,10 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "audio/RobotAudio.h"
@@ -17,6 +19,7 @@
 #include "monitor/LineList.h"
 #include "monitor/MoodStore.h"
 #include "monitor/PhotoPanel.h"
+#include "monitor/PollExchanges.h"
 #include "monitor/RadarFeed.h"
 #include "monitor/RadarPanel.h"
 #include "monitor/Resources.h"
@@ -65,7 +68,7 @@ CKorvaView::CKorvaView(CKorvaDoc& document, QWidget* parent)
     m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
 
     ConnectControls();
-    connect(m_pollTimer, &QTimer::timeout, this, &CKorvaView::OnTimer);
+    connect(m_pollTimer, &QTimer::timeout, this, &CKorvaView::OnPollTimer);
     connect(&document, &CKorvaDoc::ViewsUpdate, this, &CKorvaView::OnUpdate);
 
     RefreshMoods();
@@ -132,13 +135,13 @@ void CKorvaView::OnUpdate(int hint) {
     if (!m_document.m_link.IsOpen()) {
         m_eventLog->addItem(QStringLiteral("disconnected"));
         m_document.m_recording.LineAdded("disconnected", nullptr, false);
-        m_pollTimer->stop();
+        StopPolling();
         emit ConnectionShown();
         return;
     }
     AddConnectionLines();
     m_pollTimer->start(m_document.m_pollInterval);
-    RobotAudio::SendStart(m_document.m_link);
+    m_document.SendSoundStart();
     emit ConnectionShown();
 }
 
@@ -155,66 +158,121 @@ void CKorvaView::AddConnectionLines() {
 }
 
 void CKorvaView::OnTimer() {
-    const auto start = std::chrono::steady_clock::now();
+    m_tickDue = false;
+    StartTick();
+    m_document.WaitForLink();
+}
+
+void CKorvaView::OnPollTimer() {
+    if (TickRunning()) {
+        m_tickDue = true;
+        return;
+    }
+    StartTick();
+}
+
+void CKorvaView::StartTick() {
+    ++m_ticksRunning;
+    const auto started = std::chrono::steady_clock::now();
+    PollRequest request;
+    request.sound = RobotAudio::IsOpen();
+    if (m_document.m_recording.IsRecording()) {
+        request.recording = &m_document.m_recording;
+    }
+    auto replies = std::make_shared<PollReplies>();
+    CKorvaDoc& document = m_document;
+    const QPointer<CKorvaView> view(this);
+    m_document.RunOnLink(
+        [&document, request, replies] {
+            ExchangePoll(
+                document.m_link,
+                [&document](FrameBuffer& frame) { return document.FetchPhoto(frame); }, request,
+                *replies);
+        },
+        [view, replies, started] {
+            if (view) {
+                view->FinishTick(*replies, started);
+            }
+        });
+}
+
+void CKorvaView::FinishTick(const PollReplies& replies,
+                            std::chrono::steady_clock::time_point started) {
     m_tickTraffic = {};
-    const std::uint64_t bytesBefore = m_document.m_link.BytesReceived();
-    // Each step runs whatever the one before it did.
-    const bool results[] = {FetchPicture(), FetchColorMaps(), ReceiveEventRecords(),
-                            ReceiveVoiceDictionary()};
-    RobotAudio::Poll(m_document.m_link);
+    const bool results[] = {ShowPicture(replies), ShowColorMaps(replies), ShowEventRecords(replies),
+                            ShowDictionary(replies)};
+    QueueSound(replies);
 
     for (const bool worked : results) {
         m_stats.failedSteps += worked ? 0 : 1;
     }
     ++m_stats.ticks;
     m_stats.lastTickMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     m_stats.longestTickMs = std::max(m_stats.longestTickMs, m_stats.lastTickMs);
 
     TickReport report;
     report.traffic = m_tickTraffic;
-    report.traffic.bytes = m_document.m_link.BytesReceived() - bytesBefore;
+    report.traffic.bytes = replies.bytesReceived;
     report.everyStepFailed =
         std::none_of(std::begin(results), std::end(results), [](bool worked) { return worked; });
     report.traffic.goodReply = !report.everyStepFailed;
-    report.peerClosed = m_document.m_link.PeerClosed();
+    report.peerClosed = replies.peerClosed;
+    report.lastFailure = replies.lastFailure;
+    --m_ticksRunning;
     emit TickFinished(report);
+
+    if (m_tickDue && !TickRunning() && IsPolling()) {
+        m_tickDue = false;
+        StartTick();
+    }
 }
 
-bool CKorvaView::FetchPicture() {
-    if (!m_document.FetchPhoto(m_photo->GetBuffer())) {
+// The replies of one step go to the recording before what the step showed, as they arrived.
+void CKorvaView::RecordReplies(const PollReplies& replies, PollStep step) {
+    SessionRecording& recording = m_document.m_recording;
+    for (std::size_t i = replies.RepliesBefore(step); i < replies.RepliesAfter(step); ++i) {
+        const CapturedReply& reply = replies.replies[i];
+        recording.OnReplyAt(reply.command, reply.bytes.data(), static_cast<int>(reply.bytes.size()),
+                            reply.timeNs);
+    }
+}
+
+bool CKorvaView::ShowPicture(const PollReplies& replies) {
+    RecordReplies(replies, PollStep::Picture);
+    if (!replies.pictureFetched) {
         return false;
     }
+    m_photo->GetBuffer() = replies.picture;
     m_photo->update();
     m_document.m_recording.PictureShown(m_photo->GetBuffer());
     ++m_tickTraffic.pictures;
     return true;
 }
 
-bool CKorvaView::FetchColorMaps() {
-    ColorDetectMap map{};
-    if (!m_document.m_link.GetColorMaps(map.data())) {
+bool CKorvaView::ShowColorMaps(const PollReplies& replies) {
+    RecordReplies(replies, PollStep::Maps);
+    if (!replies.mapsFetched) {
         return false;
     }
     for (CColorMapPanel* panel : m_maps) {
-        panel->SetMap(map.data());
+        panel->SetMap(replies.maps.data());
         panel->update();
     }
-    m_document.m_recording.MapsShown(map);
+    m_document.m_recording.MapsShown(replies.maps);
     return true;
 }
 
-bool CKorvaView::ReceiveEventRecords() {
-    std::vector<std::uint8_t> records(
-        static_cast<std::size_t>(kSemDataRecordBytes * kSemDataMaxRecords));
-    const int count = m_document.m_link.RequestRecords(Command::SemData, records.data(),
-                                                       kSemDataRecordBytes, kSemDataMaxRecords);
+bool CKorvaView::ShowEventRecords(const PollReplies& replies) {
+    RecordReplies(replies, PollStep::Records);
+    const int count = replies.recordCount;
     if (count < 0) {
         return false;
     }
     m_tickTraffic.records += count;
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t* record = records.data() + i * kSemDataRecordBytes;
+        const std::uint8_t* record = replies.records.data() + i * kSemDataRecordBytes;
         const auto sequence = static_cast<std::int32_t>(ReadLe32(record));
         m_tickTraffic.lostRecords += ForwardGap(m_lastSequence, sequence);
         if (const auto lost = LostRecordsLine(m_lastSequence, sequence)) {
@@ -232,14 +290,20 @@ bool CKorvaView::ReceiveEventRecords() {
     return true;
 }
 
-bool CKorvaView::ReceiveVoiceDictionary() {
-    std::uint8_t record[kVoiceDictBytes];
-    const int length =
-        m_document.m_link.Request(Command::VoiceDict, record, kVoiceDictBytes, kVoiceDictBytes);
-    if (length == kVoiceDictBytes) {
-        ShowVoiceDictionary(record);
+bool CKorvaView::ShowDictionary(const PollReplies& replies) {
+    RecordReplies(replies, PollStep::Dictionary);
+    if (replies.dictionaryLength == kVoiceDictBytes) {
+        ShowVoiceDictionary(replies.dictionary.data());
     }
-    return length >= 0;
+    return replies.dictionaryLength >= 0;
+}
+
+void CKorvaView::QueueSound(const PollReplies& replies) {
+    RecordReplies(replies, PollStep::Sound);
+    for (int i = 0; i < replies.soundChunks; ++i) {
+        // A refused chunk does not stop the later ones from being tried.
+        static_cast<void>(RobotAudio::QueueChunk(replies.sound.data() + i * kAudioChunkBytes));
+    }
 }
 
 QString CKorvaView::FormatSemData(const std::uint8_t* body) {
@@ -307,17 +371,28 @@ void CKorvaView::OnClearRadar() {
     }
 }
 
+// A click while the link is closed fails at once, as the send would; otherwise the bytes
+// wait their turn behind a running tick and a failure is told when it is known.
 bool CKorvaView::SendDevCtrl(std::uint8_t item, std::uint8_t value) {
-    const std::uint8_t bytes[3] = {Command::DevCtrl, item, value};
-    if (!m_document.m_link.Send(bytes, 3)) {
+    const std::array<std::uint8_t, 3> bytes = {Command::DevCtrl, item, value};
+    if (!m_document.m_link.IsOpen()) {
         ShowMessage(QStringLiteral("Send error (devctrl)"));
         return false;
     }
+    auto sent = std::make_shared<bool>(false);
+    CKorvaDoc& document = m_document;
+    document.RunOnLink([&document, bytes, sent] { *sent = document.m_link.Send(bytes.data(), 3); },
+                       [sent] {
+                           if (!*sent) {
+                               ShowMessage(QStringLiteral("Send error (devctrl)"));
+                           }
+                       });
     return true;
 }
 
 void CKorvaView::StopPolling() {
     m_pollTimer->stop();
+    m_tickDue = false;
 }
 
 bool CKorvaView::IsPolling() const {

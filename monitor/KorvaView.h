@@ -6,11 +6,15 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
+#include "link/LinkFailure.h"
 #include "monitor/LinkFigures.h"
 
 class CColorMapPanel;
+struct PollReplies;
+enum class PollStep : std::uint8_t;
 class CKorvaDoc;
 class CLineList;
 class CPhotoPanel;
@@ -32,6 +36,7 @@ struct TickReport {
     TickTraffic traffic;
     bool everyStepFailed = false;  // picture, maps, records and dictionary all failed
     bool peerClosed = false;       // the robot closed the connection
+    LinkFailure lastFailure = LinkFailure::None;  // why the link's last failed operation did
 };
 
 class CKorvaView : public QWidget {
@@ -46,7 +51,7 @@ public:
     void OnInitialUpdate();
     // Hint 1: the connection changed; every hint rebuilds the moods list.
     void OnUpdate(int hint);
-    // One poll tick.
+    // One poll tick, waited for: when it returns, its results are shown.
     void OnTimer();
 
     void OnClearEventLog();
@@ -71,6 +76,8 @@ public:
     // Stops the poll without touching the event log (the link was dropped to reconnect).
     void StopPolling();
     [[nodiscard]] bool IsPolling() const;
+    // A tick has been started and its results are not shown yet.
+    [[nodiscard]] bool TickRunning() const { return m_ticksRunning > 0; }
     [[nodiscard]] int PollIntervalMs() const;
     [[nodiscard]] std::int32_t LastSequence() const { return m_lastSequence; }
     [[nodiscard]] const TickStats& Stats() const { return m_stats; }
@@ -101,11 +108,19 @@ private:
     void AddConnectionLines();
     // The picture panels' client areas: their pictures at the form's zoom.
     void SizePicturePanels();
-    // Each step says whether it worked; an empty reply is not a failure.
-    bool FetchPicture();
-    bool FetchColorMaps();
-    bool ReceiveEventRecords();
-    bool ReceiveVoiceDictionary();
+    // The poll timer: a tick starts unless one is still running, which then starts the next
+    // as soon as it ends.
+    void OnPollTimer();
+    // The tick's exchanges go to the link's thread; FinishTick shows what they brought.
+    void StartTick();
+    void FinishTick(const PollReplies& replies, std::chrono::steady_clock::time_point started);
+    // Each step shows its result and says whether it worked; an empty reply is not a failure.
+    bool ShowPicture(const PollReplies& replies);
+    bool ShowColorMaps(const PollReplies& replies);
+    bool ShowEventRecords(const PollReplies& replies);
+    bool ShowDictionary(const PollReplies& replies);
+    void QueueSound(const PollReplies& replies);
+    void RecordReplies(const PollReplies& replies, PollStep step);
 
     CKorvaDoc& m_document;
     CLineList* m_voiceCommands = nullptr;     // 1026
@@ -120,5 +135,7 @@ private:
     std::int32_t m_lastSequence = -1;         // -1: no record seen yet
     TickStats m_stats;
     int m_zoomPercent = 100;
-    TickTraffic m_tickTraffic;  // filled by the steps of the running tick
+    TickTraffic m_tickTraffic;  // filled by the steps of the tick being shown
+    int m_ticksRunning = 0;     // started, not yet shown
+    bool m_tickDue = false;     // the timer fired while a tick ran
 };

@@ -140,7 +140,7 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
 
 void CKorvalisApp::OnStopSignal() {
     if (m_document) {
-        m_document->m_link.Close();
+        m_document->CloseLinkNow();
     }
     RobotAudio::CloseWithin(kStopSoundWaitMs);
     QuitNow();

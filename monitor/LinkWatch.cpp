@@ -110,7 +110,7 @@ void CLinkWatch::OnTick(const TickReport& report) {
     m_figures.AddTick(Now(), report.traffic);
     if (m_health.AddTick(report.everyStepFailed, report.peerClosed)) {
         if (m_health.State() == LinkState::ConnectionLost) {
-            m_reason = Text(ExchangeFailureText(m_document.m_link.LastFailure()));
+            m_reason = Text(ExchangeFailureText(report.lastFailure));
             BecomeLost();
         } else {
             m_reason.clear();
@@ -139,7 +139,7 @@ void CLinkWatch::BecomeLost() {
         return;
     }
     m_view.StopPolling();
-    m_document.m_link.Close();
+    m_document.CloseLink();
     m_schedule.Reset();
     ScheduleAttempt();
 }

@@ -27,3 +27,10 @@ target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)
 add_library(korva_monitor_record STATIC SessionRecording.cpp)
 korva_defaults(korva_monitor_record)
 target_link_libraries(korva_monitor_record PUBLIC korva_monitor_core korva_record korva_audio_core)
+
+# The poll's exchanges and the thread that runs them, away from the window.
+find_package(Threads REQUIRED)
+add_library(korva_monitor_poll STATIC LinkWorker.cpp PollExchanges.cpp ReplyCapture.cpp)
+korva_defaults(korva_monitor_poll)
+target_link_libraries(korva_monitor_poll PUBLIC korva_link korva_frames korva_audio_core
+    Threads::Threads)

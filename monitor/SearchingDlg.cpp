@@ -11,6 +11,9 @@
 CSearchingDlg::CSearchingDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("searchingWindow"));
+    // The window goes on drawing while the connection is made; the rest of the program waits
+    // for it, as it waits for a message box (and an automatic reconnection holds off).
+    setWindowModality(Qt::ApplicationModal);
     setFont(DialogFont());
     SizeInDialogUnits(this, 145, 48);
     // The thin border of a captionless popup.
@@ -26,6 +29,6 @@ void CSearchingDlg::ShowNow() {
     }
     show();
     repaint();
-    // Lets the window system map and draw it before the connect blocks this thread.
+    // Lets the window system map and draw it before the connection starts.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

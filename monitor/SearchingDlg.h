@@ -1,5 +1,5 @@
 #pragma once
-// "Searching for AIBO...": a small captionless window shown while the blocking connect runs.
+// "Searching for AIBO...": a small captionless window shown while the connection is made.
 
 #include <QDialog>
 
@@ -8,6 +8,6 @@ class CSearchingDlg : public QDialog {
 public:
     explicit CSearchingDlg(QWidget* parent = nullptr);
 
-    // Shows the window and paints it at once, before the caller blocks the event loop.
+    // Shows the window and paints it at once, before the connection starts.
     void ShowNow();
 };

@@ -56,7 +56,14 @@ std::uint64_t SessionRecording::ReplyTime(std::uint8_t command) const {
 }
 
 void SessionRecording::OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) {
-    const std::uint64_t now = NowNs();
+    OnReplyAt(command, bytes, size, NowNs());
+}
+
+void SessionRecording::OnReplyAt(std::uint8_t command, const std::uint8_t* bytes, int size,
+                                 std::uint64_t now) {
+    if (!IsRecording()) {
+        return;
+    }
     m_replyTimeNs[command] = now;
     m_recorder.RecordReply(command, bytes, static_cast<std::size_t>(size), now);
     const std::uint8_t* payload = bytes + kLengthWordBytes;

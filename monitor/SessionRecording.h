@@ -33,6 +33,9 @@ public:
     bool Failed() const { return m_recorder.Failed(); }
 
     void OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) override;
+    // A reply that arrived at timeNs (wall clock, ns since 1970), taken later by the thread
+    // that owns the recording.
+    void OnReplyAt(std::uint8_t command, const std::uint8_t* bytes, int size, std::uint64_t timeNs);
 
     // What the view showed, after it showed it.
     void PictureShown(const FrameBuffer& frame);

@@ -1,0 +1,93 @@
+// Guards the window while a tick waits for a slow robot: with the link's thread it goes on
+// handling events, and the camera buttons' bytes follow that tick in click order; with the
+// thread switched off the tick holds the window, as it always did.
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "link/Protocol.h"
+#include "tests/monitor/MonitorFixture.h"
+
+namespace {
+
+// The environment switch for one test.
+class TickWorkerSwitch {
+public:
+    explicit TickWorkerSwitch(const char* value) { qputenv(kTickWorkerVariable, value); }
+    ~TickWorkerSwitch() { qunsetenv(kTickWorkerVariable); }
+    TickWorkerSwitch(const TickWorkerSwitch&) = delete;
+    TickWorkerSwitch& operator=(const TickWorkerSwitch&) = delete;
+};
+
+// A picture that stalls after its length word holds a tick for a receive time-out.
+CommandFault StalledPicture() {
+    CommandFault stall;
+    stall.stallAfterLength = true;
+    stall.stallMs = 3000;
+    return stall;
+}
+
+}  // namespace
+
+TEST_F(MonitorTest, ATickWaitingForTheRobotHoldsTheWindowOnlyWithTheWorkerSwitchedOff) {
+    const struct {
+        const char* value;
+        bool threaded;
+    } cases[] = {{"1", true}, {"0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const TickWorkerSwitch worker(c.value);
+        StartSim();
+        ASSERT_TRUE(StartMonitor());
+        ASSERT_EQ(Doc().LinkThreaded(), c.threaded);
+        m_sim->SetFault(Command::Yuv10, StalledPicture());
+        View().ResetTickStats();
+
+        // Watched from the event loop: a tick seen running from there did not hold it.
+        bool seenRunning = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { seenRunning = seenRunning || View().TickRunning(); });
+        watch.start(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Stats().ticks >= 1; }, 20000));
+        EXPECT_EQ(seenRunning, c.threaded);
+        EXPECT_GE(View().Stats().longestTickMs, 900.0);  // the stall was waited out
+        m_app.reset();
+        m_sim = {};
+    }
+}
+
+TEST_F(MonitorTest, CameraButtonsClickedDuringATickAreSentAfterItInClickOrder) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    ASSERT_TRUE(Doc().LinkThreaded());
+    m_sim->SetFault(Command::Yuv10, StalledPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().TickRunning(); }, 5000));
+    m_sim->ClearReceived();  // the stalled picture request may be in or not; the rest follows
+    for (const char* id : {"control1036", "control1045", "control1042"}) {  // In, omni, S
+        QTest::mouseClick(View().findChild<QPushButton*>(id), Qt::LeftButton);
+    }
+    const auto devCtrls = [&] {
+        int count = 0;
+        for (const ReceivedCommand& received : m_sim->Received()) {
+            count += received.command == Command::DevCtrl ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devCtrls() == 3; }, 10000));
+    const std::vector<ReceivedCommand> received = m_sim->Received();
+    std::size_t first = 0;
+    while (received[first].command != Command::DevCtrl) {
+        ++first;
+    }
+    ASSERT_GE(first, 1u);
+    EXPECT_EQ(received[first - 1].command, Command::VoiceDict);  // the tick's last request
+    const std::vector<std::uint8_t> expected[] = {{1, 1}, {4, 1}, {3, 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(received[first + i].command, Command::DevCtrl);
+        EXPECT_EQ(received[first + i].params, expected[i]);
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}

@@ -1,0 +1,155 @@
+// Guards the link's thread: jobs one at a time in the order posted, hand-backs on the owner's
+// thread in the same order and only when delivered, waiting that really waits, and a stop
+// that ends cleanly with a job running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "monitor/LinkWorker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Opened by the test thread; a job that waits on it holds the worker.
+class Gate {
+public:
+    void Open() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+}  // namespace
+
+TEST(LinkWorker, JobsRunOnItsThreadInOrderAndHandBacksWaitForDelivery) {
+    std::atomic<int> wakes{0};
+    LinkWorker worker(true, [&wakes] { ++wakes; });
+    const std::thread::id owner = std::this_thread::get_id();
+    std::vector<int> worked;  // written by the jobs only, read after WaitIdle
+    std::vector<int> handedBack;
+    bool workedAway = true;
+    for (int i = 0; i < 20; ++i) {
+        worker.Post(
+            [&, i] {
+                workedAway = workedAway && std::this_thread::get_id() != owner;
+                worked.push_back(i);
+            },
+            [&, i] {
+                EXPECT_EQ(std::this_thread::get_id(), owner);
+                handedBack.push_back(i);
+            });
+    }
+    while (wakes.load() < 20) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(handedBack.empty());  // nothing runs on the owner's thread unasked
+    EXPECT_EQ(worker.Pending(), 20u);
+    worker.Deliver();
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) {
+        expected[static_cast<std::size_t>(i)] = i;
+    }
+    EXPECT_TRUE(workedAway);
+    EXPECT_EQ(worked, expected);
+    EXPECT_EQ(handedBack, expected);
+    EXPECT_EQ(worker.Pending(), 0u);
+}
+
+TEST(LinkWorker, WaitIdleWaitsForARunningJobAndForWhatItsHandBackPosts) {
+    LinkWorker worker(true, {});
+    Gate gate;
+    std::vector<const char*> order;
+    worker.Post([&] { gate.Wait(); },
+                [&] {
+                    order.push_back("first");
+                    worker.Post({}, [&] { order.push_back("posted by the first"); });
+                });
+    worker.Post({}, [&] { order.push_back("second"); });
+    std::thread opener([&] {
+        std::this_thread::sleep_for(50ms);
+        gate.Open();
+    });
+    worker.WaitIdle();
+    opener.join();
+    EXPECT_EQ(order, (std::vector<const char*>{"first", "second", "posted by the first"}));
+    EXPECT_EQ(worker.Pending(), 0u);
+}
+
+// A hand-back that waits (a message box's loop, a disconnect) delivers the later ones itself;
+// each still runs once, in order.
+TEST(LinkWorker, AHandBackThatWaitsKeepsTheOrder) {
+    LinkWorker worker(true, {});
+    std::vector<int> order;
+    worker.Post({}, [&] {
+        order.push_back(1);
+        worker.WaitIdle();
+    });
+    worker.Post({}, [&] { order.push_back(2); });
+    worker.Post({}, [&] { order.push_back(3); });
+    worker.WaitIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(LinkWorker, StopLetsTheRunningJobEndAndDropsTheRest) {
+    LinkWorker worker(true, {});
+    Gate started;
+    Gate release;
+    std::atomic<bool> firstEnded{false};
+    std::atomic<bool> secondRan{false};
+    bool handedBack = false;
+    worker.Post(
+        [&] {
+            started.Open();
+            release.Wait();
+            firstEnded = true;
+        },
+        [&] { handedBack = true; });
+    worker.Post([&] { secondRan = true; }, [&] { handedBack = true; });
+    started.Wait();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(50ms);
+        release.Open();
+    });
+    worker.Stop();
+    releaser.join();
+    EXPECT_TRUE(firstEnded);
+    EXPECT_FALSE(secondRan);
+    worker.Post([&] { secondRan = true; });
+    worker.Deliver();
+    worker.WaitIdle();
+    EXPECT_FALSE(secondRan);
+    EXPECT_FALSE(handedBack);
+    EXPECT_EQ(worker.Pending(), 0u);
+}
+
+// Off, the worker is the caller: every job and its hand-back have run when Post returns.
+TEST(LinkWorker, WithoutItsThreadEveryJobRunsAtOnceOnTheCaller) {
+    LinkWorker worker(false, [] { ADD_FAILURE() << "nothing to wake"; });
+    const std::thread::id owner = std::this_thread::get_id();
+    std::vector<int> order;
+    worker.Post([&] { order.push_back(std::this_thread::get_id() == owner ? 1 : -1); },
+                [&] {
+                    order.push_back(2);
+                    worker.Post([&] { order.push_back(3); }, [&] { order.push_back(4); });
+                    order.push_back(5);
+                });
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(worker.Pending(), 0u);
+}
