@@ -137,15 +137,22 @@ void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
     }
-    // Everything waiting now, and what keeps arriving up to a bound: a late or refused reply of
-    // a few MiB is gone in one go, while a robot that never stops sending cannot keep the
-    // caller here. What it sends past the bound spoils the exchange, no more.
-    int waiting = 0;
-    if (::ioctl(m_socket, FIONREAD, &waiting) != 0) {
-        waiting = 0;
-    }
-    auto left = std::max(static_cast<std::size_t>(std::max(waiting, 0)), kDrainMaxBytes);
+    // Almost always nothing waits, and one non-blocking receive finds that out. Otherwise:
+    // everything waiting now, and what keeps arriving up to a bound, so that a late or refused
+    // reply of a few MiB is gone in one go while a robot that never stops sending cannot keep
+    // the caller here. What it sends past the bound spoils the exchange, no more.
     std::uint8_t scrap[16384];
+    const ssize_t first = ::recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT);
+    if (first <= 0) {
+        return;
+    }
+    int stillWaiting = 0;
+    if (::ioctl(m_socket, FIONREAD, &stillWaiting) != 0) {
+        stillWaiting = 0;
+    }
+    const auto read = static_cast<std::size_t>(first);
+    const auto waitedAtStart = read + static_cast<std::size_t>(std::max(stillWaiting, 0));
+    auto left = std::max(waitedAtStart, kDrainMaxBytes) - read;
     while (left > 0) {
         const ssize_t n = ::recv(m_socket, scrap, std::min(left, sizeof scrap), MSG_DONTWAIT);
         if (n <= 0) {
@@ -171,6 +178,10 @@ bool RobotLink::Send(const void* bytes, int length) {
 }
 
 bool RobotLink::ReceiveExact(void* buffer, int length) {
+    return Receive(buffer, length, FirstStep::Read);
+}
+
+bool RobotLink::Receive(void* buffer, int length, FirstStep firstStep) {
     if (length <= 0) {
         return true;
     }
@@ -180,6 +191,9 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     const time_t start = WholeSeconds();
     int received = 0;
+    if (firstStep == FirstStep::Wait) {
+        WaitReadable(m_socket, MsUntilSecond(start + 2));
+    }
     while (received < length) {
         const ssize_t n =
             ::recv(m_socket, out + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
@@ -213,7 +227,7 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
         return -1;
     }
     std::uint8_t word[kLengthWordBytes];
-    if (!ReceiveExact(word, kLengthWordBytes)) {
+    if (!Receive(word, kLengthWordBytes, FirstStep::Wait)) {
         return -1;
     }
     const auto length = static_cast<std::int32_t>(ReadLe32(word));
@@ -297,7 +311,7 @@ bool RobotLink::Hello(HelloReply& reply) {
 
 bool RobotLink::ExchangeHello(HelloReply& reply) {
     Drain();
-    if (!Send(&Command::Hello, 1) || !ReceiveExact(&reply, kHelloReplyBytes)) {
+    if (!Send(&Command::Hello, 1) || !Receive(&reply, kHelloReplyBytes, FirstStep::Wait)) {
         return false;
     }
     if (m_replyObserver != nullptr) {
