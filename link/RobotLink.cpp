@@ -56,6 +56,14 @@ LinkFailure ConnectFailureOf(int error) {
     }
 }
 
+// A call to ReceiveExact gives up when the whole-second clock has moved on by more than 1, so
+// at least a second after it began: a first read bounded by one second never outlasts it.
+constexpr int kFirstReadTimeoutMs = 1000;
+
+void UseFirstReadTimeout(int fd) {
+    SetBlockingWithReceiveTimeout(fd, kFirstReadTimeoutMs);
+}
+
 void PauseBetweenTries() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kEmptyReplyPauseMs));
 }
@@ -89,7 +97,7 @@ bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char*
     // command would wait for the server's delayed acknowledgement.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    SetNonBlocking(fd);
+    UseFirstReadTimeout(fd);
     Close();  // never leak a socket that was still open
     m_socket = fd;
     m_peerClosed = false;
@@ -128,7 +136,7 @@ void RobotLink::Close() {
 void RobotLink::AdoptSocketForTesting(int fd) {
     Close();
     if (fd != kInvalidSocket) {
-        SetNonBlocking(fd);
+        UseFirstReadTimeout(fd);
     }
     m_socket = fd;
 }
@@ -178,10 +186,6 @@ bool RobotLink::Send(const void* bytes, int length) {
 }
 
 bool RobotLink::ReceiveExact(void* buffer, int length) {
-    return Receive(buffer, length, FirstStep::Read);
-}
-
-bool RobotLink::Receive(void* buffer, int length, FirstStep firstStep) {
     if (length <= 0) {
         return true;
     }
@@ -191,12 +195,15 @@ bool RobotLink::Receive(void* buffer, int length, FirstStep firstStep) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     const time_t start = WholeSeconds();
     int received = 0;
-    if (firstStep == FirstStep::Wait) {
-        WaitReadable(m_socket, MsUntilSecond(start + 2));
-    }
+    bool firstRead = true;
     while (received < length) {
+        // The first read sleeps until bytes come, as a plain blocking read would, with no
+        // readiness wait before it: its bound, the socket's receive time-out, always ends
+        // before the call's own. Later waits poll until the call's end.
+        const int flags = firstRead ? 0 : MSG_DONTWAIT;
+        firstRead = false;
         const ssize_t n =
-            ::recv(m_socket, out + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
+            ::recv(m_socket, out + received, static_cast<size_t>(length - received), flags);
         if (n > 0) {
             received += static_cast<int>(n);
             m_bytesReceived += static_cast<std::uint64_t>(n);
@@ -227,7 +234,7 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
         return -1;
     }
     std::uint8_t word[kLengthWordBytes];
-    if (!Receive(word, kLengthWordBytes, FirstStep::Wait)) {
+    if (!ReceiveExact(word, kLengthWordBytes)) {
         return -1;
     }
     const auto length = static_cast<std::int32_t>(ReadLe32(word));
@@ -311,7 +318,7 @@ bool RobotLink::Hello(HelloReply& reply) {
 
 bool RobotLink::ExchangeHello(HelloReply& reply) {
     Drain();
-    if (!Send(&Command::Hello, 1) || !Receive(&reply, kHelloReplyBytes, FirstStep::Wait)) {
+    if (!Send(&Command::Hello, 1) || !ReceiveExact(&reply, kHelloReplyBytes)) {
         return false;
     }
     if (m_replyObserver != nullptr) {

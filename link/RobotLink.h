@@ -97,11 +97,6 @@ public:
     void FetchFrame();
 
 private:
-    // Right after a request its reply cannot be there yet: waiting for it first saves a
-    // receive that would only find nothing. Otherwise reading first skips the wait when the
-    // bytes are already there.
-    enum class FirstStep { Read, Wait };
-    [[nodiscard]] bool Receive(void* buffer, int length, FirstStep firstStep);
     void ReportFetchError(const char* message) const;
     // The hello exchange both stages share: 12 raw bytes, unchecked.
     [[nodiscard]] bool ExchangeHello(HelloReply& reply);
