@@ -57,8 +57,9 @@ LinkFailure ConnectFailureOf(int error) {
 }
 
 // A call to ReceiveExact gives up when the whole-second clock has moved on by more than 1, so
-// at least a second after it began: a first read bounded by one second never outlasts it.
-constexpr int kFirstReadTimeoutMs = 1000;
+// at least a second after it began: a first read bounded a little below a second (the kernel
+// rounds the bound up to its tick) never outlasts it.
+constexpr int kFirstReadTimeoutMs = 990;
 
 void UseFirstReadTimeout(int fd) {
     SetBlockingWithReceiveTimeout(fd, kFirstReadTimeoutMs);
