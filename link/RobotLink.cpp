@@ -56,6 +56,15 @@ LinkFailure ConnectFailureOf(int error) {
     }
 }
 
+// A call to ReceiveExact gives up when the whole-second clock has moved on by more than 1, so
+// at least a second after it began: a first read bounded a little below a second (the kernel
+// rounds the bound up to its tick) never outlasts it.
+constexpr int kFirstReadTimeoutMs = 990;
+
+void UseFirstReadTimeout(int fd) {
+    SetBlockingWithReceiveTimeout(fd, kFirstReadTimeoutMs);
+}
+
 void PauseBetweenTries() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kEmptyReplyPauseMs));
 }
@@ -89,7 +98,7 @@ bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char*
     // command would wait for the server's delayed acknowledgement.
     int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    SetNonBlocking(fd);
+    UseFirstReadTimeout(fd);
     Close();  // never leak a socket that was still open
     m_socket = fd;
     m_peerClosed = false;
@@ -128,7 +137,7 @@ void RobotLink::Close() {
 void RobotLink::AdoptSocketForTesting(int fd) {
     Close();
     if (fd != kInvalidSocket) {
-        SetNonBlocking(fd);
+        UseFirstReadTimeout(fd);
     }
     m_socket = fd;
 }
@@ -137,15 +146,22 @@ void RobotLink::Drain() {
     if (m_socket == kInvalidSocket) {
         return;
     }
-    // Everything waiting now, and what keeps arriving up to a bound: a late or refused reply of
-    // a few MiB is gone in one go, while a robot that never stops sending cannot keep the
-    // caller here. What it sends past the bound spoils the exchange, no more.
-    int waiting = 0;
-    if (::ioctl(m_socket, FIONREAD, &waiting) != 0) {
-        waiting = 0;
-    }
-    auto left = std::max(static_cast<std::size_t>(std::max(waiting, 0)), kDrainMaxBytes);
+    // Almost always nothing waits, and one non-blocking receive finds that out. Otherwise:
+    // everything waiting now, and what keeps arriving up to a bound, so that a late or refused
+    // reply of a few MiB is gone in one go while a robot that never stops sending cannot keep
+    // the caller here. What it sends past the bound spoils the exchange, no more.
     std::uint8_t scrap[16384];
+    const ssize_t first = ::recv(m_socket, scrap, sizeof scrap, MSG_DONTWAIT);
+    if (first <= 0) {
+        return;
+    }
+    int stillWaiting = 0;
+    if (::ioctl(m_socket, FIONREAD, &stillWaiting) != 0) {
+        stillWaiting = 0;
+    }
+    const auto read = static_cast<std::size_t>(first);
+    const auto waitedAtStart = read + static_cast<std::size_t>(std::max(stillWaiting, 0));
+    auto left = std::max(waitedAtStart, kDrainMaxBytes) - read;
     while (left > 0) {
         const ssize_t n = ::recv(m_socket, scrap, std::min(left, sizeof scrap), MSG_DONTWAIT);
         if (n <= 0) {
@@ -180,9 +196,15 @@ bool RobotLink::ReceiveExact(void* buffer, int length) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     const time_t start = WholeSeconds();
     int received = 0;
+    bool firstRead = true;
     while (received < length) {
+        // The first read sleeps until bytes come, as a plain blocking read would, with no
+        // readiness wait before it: its bound, the socket's receive time-out, always ends
+        // before the call's own. Later waits poll until the call's end.
+        const int flags = firstRead ? 0 : MSG_DONTWAIT;
+        firstRead = false;
         const ssize_t n =
-            ::recv(m_socket, out + received, static_cast<size_t>(length - received), MSG_DONTWAIT);
+            ::recv(m_socket, out + received, static_cast<size_t>(length - received), flags);
         if (n > 0) {
             received += static_cast<int>(n);
             m_bytesReceived += static_cast<std::uint64_t>(n);

@@ -76,9 +76,13 @@ bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t por
     return failure == 0;
 }
 
-void SetNonBlocking(int fd) {
+void SetBlockingWithReceiveTimeout(int fd, int timeoutMs) {
     const int flags = ::fcntl(fd, F_GETFL, 0);
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = (timeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 
 bool WaitReadable(int fd, int timeoutMs) {

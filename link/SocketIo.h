@@ -20,7 +20,8 @@ inline constexpr int kConnectTimeoutMs = 21000;
 [[nodiscard]] bool ConnectWithTimeout(int fd, const std::uint8_t address[4], std::uint16_t port,
                                       int timeoutMs, int* error = nullptr);
 
-void SetNonBlocking(int fd);
+// Reads without MSG_DONTWAIT block for at most timeoutMs; with it, never.
+void SetBlockingWithReceiveTimeout(int fd, int timeoutMs);
 
 // Waits until fd is readable (or closed, or in error) for at most timeoutMs; false on time-out.
 bool WaitReadable(int fd, int timeoutMs);

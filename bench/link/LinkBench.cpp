@@ -1,6 +1,8 @@
 // RobotLink's exchange rate and client CPU time per exchange, beside a bare blocking-socket
 // client doing the same 1-byte request and length-framed reply against the same simulator;
 // and the link's CPU use while it waits for a reply the simulator holds back for 50 ms.
+// The two clients take turns in rounds; each round's pair is compared, and the summary is the
+// median of the rounds, so that the moments of a busy machine hit both alike.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +28,8 @@ namespace {
 constexpr std::uint8_t kLocalhost[4] = {127, 0, 0, 1};
 constexpr std::uint8_t kExchangeCommand = Command::VoiceDict;  // 80-byte reply
 constexpr int kDelayedReplyMs = 50;
-constexpr double kRateGoal = 0.9;            // of the reference's exchanges per second
+constexpr double kRateGoal = 0.97;           // of the reference's exchanges per second
+constexpr double kCpuGoal = 1.10;            // of the reference's CPU time per exchange
 constexpr double kWaitingCpuGoal = 0.01;     // CPU seconds per wall second
 constexpr double kShortestCountedRun = 0.2;  // seconds
 
@@ -49,28 +53,53 @@ private:
     double m_cpu;
 };
 
-// The full-length runs of one benchmark (Google Benchmark also makes short trial runs),
-// summed up by their medians so that one disturbed run on a busy machine does not decide.
-struct Runs {
-    std::vector<double> exchangesPerSecond;
-    std::vector<double> cpuPerExchange;  // seconds
-    std::vector<double> cpuPerWallSecond;
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
-    void Add(std::int64_t exchanges, double wall, double cpu) {
+struct Sample {
+    double exchangesPerSecond = 0;
+    double cpuPerExchange = 0;  // seconds
+    double cpuPerWallSecond = 0;
+};
+
+// The full-length runs of one benchmark (Google Benchmark also makes short trial runs, which
+// are left out), and the last of each round.
+struct Runs {
+    std::vector<Sample> samples;
+    std::map<std::int64_t, Sample> byRound;
+
+    void Add(std::int64_t round, std::int64_t exchanges, double wall, double cpu) {
         if (wall < kShortestCountedRun || exchanges <= 0) {
             return;
         }
-        exchangesPerSecond.push_back(static_cast<double>(exchanges) / wall);
-        cpuPerExchange.push_back(cpu / static_cast<double>(exchanges));
-        cpuPerWallSecond.push_back(cpu / wall);
+        const Sample sample{static_cast<double>(exchanges) / wall,
+                            cpu / static_cast<double>(exchanges), cpu / wall};
+        samples.push_back(sample);
+        byRound[round] = sample;
     }
-    static double Median(std::vector<double> values) {
-        if (values.empty()) {
-            return 0;
+    [[nodiscard]] double Median(double Sample::*figure) const {
+        std::vector<double> values;
+        for (const Sample& sample : samples) {
+            values.push_back(sample.*figure);
         }
-        std::sort(values.begin(), values.end());
-        const std::size_t middle = values.size() / 2;
-        return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        return ::Median(values);
+    }
+    // The median over the rounds both have of this run's figure against the other's.
+    [[nodiscard]] double MedianRatio(const Runs& other, double Sample::*figure) const {
+        std::vector<double> ratios;
+        for (const auto& [round, sample] : byRound) {
+            const auto match = other.byRound.find(round);
+            if (match != other.byRound.end() && match->second.*figure > 0) {
+                ratios.push_back(sample.*figure / (match->second.*figure));
+            }
+        }
+        return ::Median(ratios);
     }
 };
 Runs s_reference;
@@ -81,7 +110,7 @@ void Report(benchmark::State& state, std::int64_t exchanges, double wall, double
     state.counters["exchanges/s"] = static_cast<double>(exchanges) / wall;
     state.counters["client_cpu_us/exchange"] = cpu / static_cast<double>(exchanges) * 1e6;
     state.counters["client_cpu_s/wall_s"] = cpu / wall;
-    runs.Add(exchanges, wall, cpu);
+    runs.Add(state.range(0), exchanges, wall, cpu);
 }
 
 // The reference: a plain blocking TCP client with no time-outs, no clean-up and no polling.
@@ -190,49 +219,59 @@ void BM_RobotLinkWaitingForDelayedReply(benchmark::State& state) {
 
 // Many short runs, the reference and the link taking turns, so that both share the same
 // moments of a busy machine.
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 constexpr double kRunSeconds = 0.3;
 
 void RegisterBenchmarks() {
     for (int round = 1; round <= kRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_BareSocketExchange" + suffix).c_str(),
-                                     BM_BareSocketExchange)
+        benchmark::RegisterBenchmark("BM_BareSocketExchange", BM_BareSocketExchange)
+            ->ArgName("round")
+            ->Arg(round)
             ->UseRealTime()
             ->MinTime(kRunSeconds);
-        benchmark::RegisterBenchmark(("BM_RobotLinkExchange" + suffix).c_str(),
-                                     BM_RobotLinkExchange)
+        benchmark::RegisterBenchmark("BM_RobotLinkExchange", BM_RobotLinkExchange)
+            ->ArgName("round")
+            ->Arg(round)
             ->UseRealTime()
             ->MinTime(kRunSeconds);
     }
     benchmark::RegisterBenchmark("BM_RobotLinkWaitingForDelayedReply",
                                  BM_RobotLinkWaitingForDelayedReply)
+        ->ArgName("round")
+        ->Arg(0)
         ->UseRealTime()
         ->Iterations(20)
         ->Repetitions(3);
 }
 
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
 void PrintSummary() {
-    const double link = Runs::Median(s_link.exchangesPerSecond);
-    const double reference = Runs::Median(s_reference.exchangesPerSecond);
-    const double ratio = reference > 0 ? link / reference : 0;
-    const double waiting = Runs::Median(s_waiting.cpuPerWallSecond);
+    const double rateRatio = s_link.MedianRatio(s_reference, &Sample::exchangesPerSecond);
+    const double cpuRatio = s_link.MedianRatio(s_reference, &Sample::cpuPerExchange);
+    const double waiting = s_waiting.Median(&Sample::cpuPerWallSecond);
     std::printf(
         "\nReference: a bare blocking-socket client, same request (%u, %d-byte reply) and"
-        " same simulator. Medians of %zu and %zu runs.\n",
-        kExchangeCommand, kVoiceDictBytes, s_link.exchangesPerSecond.size(),
-        s_reference.exchangesPerSecond.size());
+        " same simulator. Medians of %zu runs of RobotLink, %zu of the reference; ratios: the"
+        " median of each round's pair.\n",
+        kExchangeCommand, kVoiceDictBytes, s_link.samples.size(), s_reference.samples.size());
     std::printf(
-        "Exchanges per second: RobotLink %.0f, reference %.0f, ratio %.3f (goal >= %.1f)"
+        "Exchanges per second: RobotLink %.0f, reference %.0f, ratio %.3f (goal >= %.2f)"
         " %s\n",
-        link, reference, ratio, kRateGoal, ratio >= kRateGoal ? "met" : "MISSED");
-    std::printf("Client CPU per exchange: RobotLink %.2f us, reference %.2f us\n",
-                Runs::Median(s_link.cpuPerExchange) * 1e6,
-                Runs::Median(s_reference.cpuPerExchange) * 1e6);
+        s_link.Median(&Sample::exchangesPerSecond), s_reference.Median(&Sample::exchangesPerSecond),
+        rateRatio, kRateGoal, Verdict(rateRatio >= kRateGoal));
+    std::printf(
+        "Client CPU per exchange: RobotLink %.2f us, reference %.2f us, ratio %.3f"
+        " (goal <= %.2f) %s\n",
+        s_link.Median(&Sample::cpuPerExchange) * 1e6,
+        s_reference.Median(&Sample::cpuPerExchange) * 1e6, cpuRatio, kCpuGoal,
+        Verdict(cpuRatio > 0 && cpuRatio <= kCpuGoal));
     std::printf(
         "Client CPU while waiting for a %d ms reply: %.5f s per wall second (goal < %.2f)"
         " %s\n",
-        kDelayedReplyMs, waiting, kWaitingCpuGoal, waiting < kWaitingCpuGoal ? "met" : "MISSED");
+        kDelayedReplyMs, waiting, kWaitingCpuGoal, Verdict(waiting < kWaitingCpuGoal));
 }
 
 }  // namespace
