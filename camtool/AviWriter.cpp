@@ -260,8 +260,3 @@ int AviWriter::VideoCount() const {
     const std::lock_guard lock(m_queueMutex);
     return m_videoCount;
 }
-
-AviWriter& TheAviWriter() {
-    static AviWriter s_writer;
-    return s_writer;
-}

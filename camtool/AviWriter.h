@@ -96,6 +96,3 @@ private:
     bool m_stopping = false;
     std::thread m_worker;
 };
-
-// The camera tool's one writer.
-AviWriter& TheAviWriter();

@@ -47,12 +47,12 @@ void DrawChannelMap(const ColorDetectMap& map, int channel, int x, int y, std::u
 
 void DrawColorOverlay(CameraSetup& setup, const ColorDetectMap& map) {
     std::uint8_t* display = setup.displayBuffer.data();
-    if (setup.colourMode == kColourBorder) {
+    if (setup.colourMode == ColourMode::Border) {
         for (const MapPlace& place : kBorderLayout) {
             DrawChannelMap(map, place.channel, place.x, place.y, display, setup.displayWidth,
                            setup.displayHeight, true);
         }
-    } else if (setup.colourMode == kColourSide) {
+    } else if (setup.colourMode == ColourMode::Side) {
         const int x = setup.pictureWidth + kSideGap;
         const int y = setup.displayHeight / 4;
         // Channel 7 lays the grey; lower channels drawn later win where several are set.

@@ -26,5 +26,5 @@ extern const std::array<MapPlace, 8> kBorderLayout;
 void DrawChannelMap(const ColorDetectMap& map, int channel, int x, int y, std::uint8_t* display,
                     int displayWidth, int displayHeight, bool background);
 
-// The map drawn into the set-up's display buffer by its colour mode; mode 0 draws nothing.
+// The map drawn into the set-up's display buffer by its colour mode; none draws nothing.
 void DrawColorOverlay(CameraSetup& setup, const ColorDetectMap& map);

@@ -27,13 +27,13 @@ bool ParseSeconds(const std::string& text, double& seconds) {
     return true;
 }
 
-bool ParseColour(const std::string& text, int& mode) {
+bool ParseColour(const std::string& text, ColourMode& mode) {
     if (text == "none") {
-        mode = kColourNone;
+        mode = ColourMode::None;
     } else if (text == "border") {
-        mode = kColourBorder;
+        mode = ColourMode::Border;
     } else if (text == "side") {
-        mode = kColourSide;
+        mode = ColourMode::Side;
     } else {
         return false;
     }
@@ -167,7 +167,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         // The address alone opens the dialog with it filled in.
         optionGiven = optionGiven || arg != "--address";
         if (arg == "--jpeg" || arg == "--yuv10") {
-            options.jpeg = arg == "--jpeg";
+            options.pictureKind = arg == "--jpeg" ? PictureKind::Jpeg : PictureKind::Yuv10;
         } else if (arg == "--audio" || arg == "--no-audio") {
             options.audio = arg == "--audio";
         } else if (arg == "--overwrite") {

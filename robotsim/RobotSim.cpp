@@ -353,6 +353,10 @@ ReplyPlan RobotSim::Impl::TakePlan(std::uint8_t command) {
     if (auto queue = queued.find(command); queue != queued.end() && !queue->second.empty()) {
         plan.queued = std::move(queue->second.front());
         queue->second.pop_front();
+        // A queued reply can still be cut off, so a test knows the length of what was cut.
+        if (auto found = faults.find(command); found != faults.end()) {
+            plan.fault.closeAtByte = found->second.closeAtByte;
+        }
         return plan;
     }
     if (auto found = faults.find(command); found != faults.end()) {
@@ -371,7 +375,9 @@ ReplyPlan RobotSim::Impl::TakePlan(std::uint8_t command) {
 bool RobotSim::Impl::Answer(ClientState& client, std::uint8_t command) {
     const ReplyPlan plan = TakePlan(command);
     if (plan.queued) {
-        return SendPaced(client, plan.queued->data(), plan.queued->size());
+        CommandFault closeOnly;
+        closeOnly.closeAtByte = plan.fault.closeAtByte;
+        return SendWithFaults(client, *plan.queued, closeOnly, false);
     }
     const CommandFault& fault = plan.fault;
     if (fault.delayMs > 0 && !Pause(fault.delayMs)) {

@@ -159,9 +159,15 @@ TEST_F(AviWriterLifecycle, QualityOutsideItsRangeIsClampedNotRefused) {
     }
 }
 
-TEST(TheAviWriter, IsOneInstanceForTheProcess) {
-    EXPECT_EQ(&TheAviWriter(), &TheAviWriter());
-    EXPECT_FALSE(TheAviWriter().IsOpen());
+// A session's writer before its first capture: nothing open, nothing to write into.
+TEST(AviWriter, ANewWriterIsClosedAndRefusesWrites) {
+    AviWriter writer;
+    EXPECT_FALSE(writer.IsOpen());
+    const std::vector<std::uint8_t> picture = TestPicture(176, 144, 0);
+    EXPECT_FALSE(writer.WriteVideo(picture.data()));
+    EXPECT_EQ(writer.VideoCount(), 0);
+    writer.Close();  // harmless
+    EXPECT_FALSE(writer.IsOpen());
 }
 
 }  // namespace

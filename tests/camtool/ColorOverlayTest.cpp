@@ -46,7 +46,7 @@ const MapPlace* BorderMapAt(int x, int y) {
 }
 
 TEST(ColorOverlayBorder, AnEmptyMapGivesEightGreyAreasAndLeavesEverythingElseAlone) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     DrawColorOverlay(setup, map);
     for (int y = 0; y < setup.displayHeight; ++y) {
@@ -58,7 +58,7 @@ TEST(ColorOverlayBorder, AnEmptyMapGivesEightGreyAreasAndLeavesEverythingElseAlo
 }
 
 TEST(ColorOverlayBorder, EachChannelLandsInItsOwnMapInItsOwnColour) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[static_cast<std::size_t>(10 * kMapColumns + 20)] = 0xFF;  // every channel at (20, 10)
     DrawColorOverlay(setup, map);
@@ -74,7 +74,7 @@ TEST(ColorOverlayBorder, EachChannelLandsInItsOwnMapInItsOwnColour) {
 }
 
 TEST(ColorOverlayBorder, TopLeftCellOfChannel0IsTheLastRowsFirstBytes) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x01;
     DrawColorOverlay(setup, map);
@@ -84,7 +84,7 @@ TEST(ColorOverlayBorder, TopLeftCellOfChannel0IsTheLastRowsFirstBytes) {
 }
 
 TEST(ColorOverlayBorder, BitsZeroAndFourShowInBothTheirMaps) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x11;
     DrawColorOverlay(setup, map);
@@ -93,7 +93,7 @@ TEST(ColorOverlayBorder, BitsZeroAndFourShowInBothTheirMaps) {
 }
 
 TEST(ColorOverlaySide, TopLeftCellLandsBesideThePictureAtAQuarterHeight) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x11;  // channels 0 and 4: the lowest channel shows
     DrawColorOverlay(setup, map);
@@ -104,7 +104,7 @@ TEST(ColorOverlaySide, TopLeftCellLandsBesideThePictureAtAQuarterHeight) {
 }
 
 TEST(ColorOverlaySide, OneGreyAreaHoldsEveryChannelAndTheRestStaysBlack) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     for (int channel = 0; channel < 8; ++channel) {
         map[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(1u << channel);
@@ -124,7 +124,7 @@ TEST(ColorOverlaySide, OneGreyAreaHoldsEveryChannelAndTheRestStaysBlack) {
 }
 
 TEST(ColorOverlayNone, DrawsNothing) {
-    CameraSetup setup = MakeCameraSetup(kColourNone, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     ColorDetectMap map;
     map.fill(0xFF);
     DrawColorOverlay(setup, map);
@@ -134,7 +134,7 @@ TEST(ColorOverlayNone, DrawsNothing) {
 }
 
 TEST(DrawChannelMap, WithoutBackgroundLeavesClearCellsAsTheyWere) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     std::fill(setup.displayBuffer.begin(), setup.displayBuffer.end(), std::uint8_t{7});
     ColorDetectMap map{};
     map[1] = 0x02;
