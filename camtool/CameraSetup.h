@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "picture/PictureKind.h"
 
@@ -25,6 +26,9 @@ struct CameraSetup {
     bool audio = false;
     int recordingRate = 0;                    // hundredths of a frame a second
     std::vector<std::uint8_t> displayBuffer;  // displayBytes, bottom-up BGR
+    // The map whose overlay the display buffer holds, once one was drawn.
+    ColorDetectMap drawnMap{};
+    bool overlayDrawn = false;
 
     [[nodiscard]] std::uint8_t* PicturePosition() {
         return displayBuffer.data() +

@@ -24,7 +24,7 @@ bool ComposeLatestFrame(CameraSetup& setup, LatestFrameSlot& latest) {
     CopyPictureRows(setup.PicturePosition(), latest.picture.data(), setup.pictureWidth,
                     setup.pictureHeight, setup.displayWidth);
     if (setup.colourMode != ColourMode::None) {
-        DrawColorOverlay(setup, latest.map);
+        UpdateColorOverlay(setup, latest.map);
     }
     latest.ready = false;
     return true;

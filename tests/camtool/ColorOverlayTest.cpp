@@ -144,4 +144,27 @@ TEST(DrawChannelMap, WithoutBackgroundLeavesClearCellsAsTheyWere) {
     EXPECT_EQ(PixelAt(setup, 179, 36), ChannelBgr(1));
 }
 
+// Frame after frame only the changed map rows are drawn again; the display must match a
+// full drawing each time, also where several channels share a cell or a cell clears.
+TEST(UpdateColorOverlay, GivesTheSamePixelsAsAFullDrawingFrameAfterFrame) {
+    for (const ColourMode mode : {ColourMode::Border, ColourMode::Side}) {
+        SCOPED_TRACE(mode == ColourMode::Border ? "border" : "side");
+        CameraSetup updated = MakeCameraSetup(mode, PictureKind::Yuv10, false);
+        ColorDetectMap map{};
+        std::uint32_t seed = 12345;
+        for (int frame = 0; frame < 12; ++frame) {
+            // A few cells change a frame, in a few rows; every sixth frame none does.
+            const int changes = frame % 6 == 5 ? 0 : 1 + frame % 4;
+            for (int i = 0; i < changes; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                map[(seed >> 8) % map.size()] = static_cast<std::uint8_t>(seed >> 24);
+            }
+            UpdateColorOverlay(updated, map);
+            CameraSetup full = MakeCameraSetup(mode, PictureKind::Yuv10, false);
+            DrawColorOverlay(full, map);
+            ASSERT_EQ(updated.displayBuffer, full.displayBuffer) << "frame " << frame;
+        }
+    }
+}
+
 }  // namespace
