@@ -2,6 +2,8 @@
 // Everything one Preview, Start Capture or Test LAN command needs: picture kind, colour mode,
 // sound, recording rate and the composed display buffer.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,9 +28,14 @@ struct CameraSetup {
     bool audio = false;
     int recordingRate = 0;                    // hundredths of a frame a second
     std::vector<std::uint8_t> displayBuffer;  // displayBytes, bottom-up BGR
-    // The map whose overlay the display buffer holds, once one was drawn.
-    ColorDetectMap drawnMap{};
-    bool overlayDrawn = false;
+    // Which map's overlay each display buffer holds, by buffer: a capture swaps its buffer
+    // with the AVI writer's, so up to three take turns.
+    struct DrawnOverlay {
+        const std::uint8_t* buffer = nullptr;
+        ColorDetectMap map{};
+    };
+    std::array<DrawnOverlay, 3> drawnOverlays{};
+    std::size_t nextDrawnOverlay = 0;  // the entry a buffer not seen yet replaces
 
     [[nodiscard]] std::uint8_t* PicturePosition() {
         return displayBuffer.data() +

@@ -73,7 +73,9 @@ void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& 
     ui.SetStatus(kStatusCapturing);
     stats.Reset(&link);
     const PassesEnd end = RunPasses(session, setup, FrameUse::Compose, ui, [&](bool arrived) {
-        const bool written = !arrived || writer.WriteVideo(setup.displayBuffer.data());
+        // Swapped, not copied: the buffer that comes back holds an earlier frame, which the
+        // next compose brings up to date.
+        const bool written = !arrived || writer.WriteVideoSwap(setup.displayBuffer);
         // Failed fetches show as they happen: a robot gone quiet must not leave the window
         // reading like a capture that is going well. The frames shown are those the file holds.
         stats.UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());

@@ -91,19 +91,24 @@ void DrawColorOverlay(CameraSetup& setup, const ColorDetectMap& map) {
     for (int r = 0; r < kMapRows; ++r) {
         DrawOverlayRow(setup, map, r);
     }
-    setup.drawnMap = map;
-    setup.overlayDrawn = true;
 }
 
 void UpdateColorOverlay(CameraSetup& setup, const ColorDetectMap& map) {
-    if (!setup.overlayDrawn) {
-        DrawColorOverlay(setup, map);
-        return;
-    }
-    for (int r = 0; r < kMapRows; ++r) {
-        if (!SameMapRow(map, setup.drawnMap, r)) {
-            DrawOverlayRow(setup, map, r);
+    const std::uint8_t* buffer = setup.displayBuffer.data();
+    for (CameraSetup::DrawnOverlay& drawn : setup.drawnOverlays) {
+        if (drawn.buffer == buffer) {
+            for (int r = 0; r < kMapRows; ++r) {
+                if (!SameMapRow(map, drawn.map, r)) {
+                    DrawOverlayRow(setup, map, r);
+                }
+            }
+            drawn.map = map;
+            return;
         }
     }
-    setup.drawnMap = map;
+    DrawColorOverlay(setup, map);
+    CameraSetup::DrawnOverlay& drawn = setup.drawnOverlays[setup.nextDrawnOverlay];
+    drawn.buffer = buffer;
+    drawn.map = map;
+    setup.nextDrawnOverlay = (setup.nextDrawnOverlay + 1) % setup.drawnOverlays.size();
 }

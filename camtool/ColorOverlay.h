@@ -29,6 +29,6 @@ void DrawChannelMap(const ColorDetectMap& map, int channel, int x, int y, std::u
 // The map drawn into the set-up's display buffer by its colour mode; none draws nothing.
 void DrawColorOverlay(CameraSetup& setup, const ColorDetectMap& map);
 // The same pixels as DrawColorOverlay, drawing only the map rows that differ from the map
-// drawn last into this display buffer (all of them the first time): the maps sit beside the
-// picture, so nothing else writes there between frames.
+// drawn last into this display buffer (all of them into a buffer not drawn into yet): the maps
+// sit beside the picture, so nothing else writes there between frames.
 void UpdateColorOverlay(CameraSetup& setup, const ColorDetectMap& map);

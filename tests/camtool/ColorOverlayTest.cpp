@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "camtool/CameraSetup.h"
 #include "camtool/ColorOverlay.h"
@@ -144,12 +145,15 @@ TEST(DrawChannelMap, WithoutBackgroundLeavesClearCellsAsTheyWere) {
     EXPECT_EQ(PixelAt(setup, 179, 36), ChannelBgr(1));
 }
 
-// Frame after frame only the changed map rows are drawn again; the display must match a
-// full drawing each time, also where several channels share a cell or a cell clears.
+// Frame after frame only the changed map rows are drawn again, into display buffers that take
+// turns as in a capture; each must match a full drawing, also where several channels share a
+// cell or a cell clears.
 TEST(UpdateColorOverlay, GivesTheSamePixelsAsAFullDrawingFrameAfterFrame) {
     for (const ColourMode mode : {ColourMode::Border, ColourMode::Side}) {
         SCOPED_TRACE(mode == ColourMode::Border ? "border" : "side");
         CameraSetup updated = MakeCameraSetup(mode, PictureKind::Yuv10, false);
+        std::array<std::vector<std::uint8_t>, 2> writerSlots;
+        writerSlots.fill(std::vector<std::uint8_t>(updated.displayBuffer.size(), 0));
         ColorDetectMap map{};
         std::uint32_t seed = 12345;
         for (int frame = 0; frame < 12; ++frame) {
@@ -163,6 +167,9 @@ TEST(UpdateColorOverlay, GivesTheSamePixelsAsAFullDrawingFrameAfterFrame) {
             CameraSetup full = MakeCameraSetup(mode, PictureKind::Yuv10, false);
             DrawColorOverlay(full, map);
             ASSERT_EQ(updated.displayBuffer, full.displayBuffer) << "frame " << frame;
+            // As the capture hands its buffer to the writer: the next frame is composed into
+            // the one the writer gives back, black at first, then two frames old.
+            updated.displayBuffer.swap(writerSlots[static_cast<std::size_t>(frame % 2)]);
         }
     }
 }
