@@ -1,6 +1,5 @@
 #include "camtool/ColorOverlay.h"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "camtool/CameraSetup.h"
@@ -52,13 +51,17 @@ void DrawChannelMapRow(const ColorDetectMap& map, int channel, int x, int y, int
 
 // Row r of every map of the set-up's layout. The rows of a map touch no other row, and within
 // a row the channels go in the layout's order, so drawing row by row gives the same pixels as
-// drawing map by map.
-void DrawOverlayRow(CameraSetup& setup, const ColorDetectMap& map, int r) {
+// drawing map by map. In the border layout each channel has a map of its own, so only the
+// channels in `channels` (a bit each) are drawn; the merged map is always drawn whole.
+void DrawOverlayRow(CameraSetup& setup, const ColorDetectMap& map, int r,
+                    std::uint8_t channels = 0xFF) {
     std::uint8_t* display = setup.displayBuffer.data();
     if (setup.colourMode == ColourMode::Border) {
         for (const MapPlace& place : kBorderLayout) {
-            DrawChannelMapRow(map, place.channel, place.x, place.y, r, display, setup.displayWidth,
-                              setup.displayHeight, true);
+            if (((channels >> place.channel) & 1) != 0) {
+                DrawChannelMapRow(map, place.channel, place.x, place.y, r, display,
+                                  setup.displayWidth, setup.displayHeight, true);
+            }
         }
     } else if (setup.colourMode == ColourMode::Side) {
         const int x = setup.pictureWidth + kSideGap;
@@ -71,11 +74,14 @@ void DrawOverlayRow(CameraSetup& setup, const ColorDetectMap& map, int r) {
     }
 }
 
-bool SameMapRow(const ColorDetectMap& a, const ColorDetectMap& b, int r) {
+// The channels (a bit each) set in some cell of row r of one map and not the other.
+std::uint8_t ChangedChannels(const ColorDetectMap& a, const ColorDetectMap& b, int r) {
     const auto offset = static_cast<std::size_t>(r) * kMapColumns;
-    return std::equal(a.begin() + static_cast<std::ptrdiff_t>(offset),
-                      a.begin() + static_cast<std::ptrdiff_t>(offset + kMapColumns),
-                      b.begin() + static_cast<std::ptrdiff_t>(offset));
+    unsigned changed = 0;
+    for (std::size_t c = offset; c < offset + kMapColumns; ++c) {
+        changed |= static_cast<unsigned>(a[c] ^ b[c]);
+    }
+    return static_cast<std::uint8_t>(changed);
 }
 
 }  // namespace
@@ -98,8 +104,8 @@ void UpdateColorOverlay(CameraSetup& setup, const ColorDetectMap& map) {
     for (CameraSetup::DrawnOverlay& drawn : setup.drawnOverlays) {
         if (drawn.buffer == buffer) {
             for (int r = 0; r < kMapRows; ++r) {
-                if (!SameMapRow(map, drawn.map, r)) {
-                    DrawOverlayRow(setup, map, r);
+                if (const std::uint8_t changed = ChangedChannels(map, drawn.map, r); changed != 0) {
+                    DrawOverlayRow(setup, map, r, changed);
                 }
             }
             drawn.map = map;
