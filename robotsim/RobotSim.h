@@ -91,12 +91,16 @@ public:
     void SetHello(std::uint8_t major, std::uint8_t minor, std::uint8_t stickType,
                   std::uint8_t language);
     // The next request of this command is answered with exactly these bytes (length word
-    // included, nothing added); queued replies are used in order, before faults and scene,
-    // except that a close fault of the command still cuts them off. Works for every command,
-    // also those that normally get no reply. The link-speed limit still applies.
+    // included, nothing added); queued replies are used in order, before faults and scene.
+    // Works for every command, also those that normally get no reply. The link-speed limit
+    // still applies.
     void QueueReply(std::uint8_t command, std::vector<std::uint8_t> rawReply);
     // Convenience: a length-framed reply carrying this payload.
     void QueuePayload(std::uint8_t command, const std::vector<std::uint8_t>& payload);
+    // Queued like QueueReply, but the connection closes after at most closeAtByte of these
+    // bytes: a reply of known length cut off anywhere.
+    void QueueClosingReply(std::uint8_t command, std::vector<std::uint8_t> rawReply,
+                           int closeAtByte);
     // Closes the current client's connection (the next client is then served).
     void DropClient();
 

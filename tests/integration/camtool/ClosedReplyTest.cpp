@@ -46,6 +46,14 @@ std::vector<int> Offsets(int replyBytes, int stride) {
     return offsets;
 }
 
+// The reply as the robot sends it: the length word, then the payload.
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> reply(kLengthWordBytes + payload.size());
+    WriteLe32(reply.data(), static_cast<std::uint32_t>(payload.size()));
+    std::copy(payload.begin(), payload.end(), reply.begin() + kLengthWordBytes);
+    return reply;
+}
+
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -77,7 +85,8 @@ protected:
 
     // One pass's frame fetch with the reply of `command` cut off at each offset. A close at or
     // after the reply's last byte leaves it whole, which is a picture like any. With a JPEG,
-    // that picture is queued for every offset, so the cut is always of a reply of known length.
+    // that picture is queued cut for every offset, so the cut is always of a reply of known
+    // length.
     void SweepFrameFetch(std::uint8_t command, PictureKind kind, bool colour,
                          const std::vector<int>& offsets, int replyBytes,
                          const std::vector<std::uint8_t>& jpeg = {}) {
@@ -85,9 +94,11 @@ protected:
             MakeCameraSetup(colour ? ColourMode::Side : ColourMode::None, kind, false);
         for (const int offset : offsets) {
             SCOPED_TRACE("closed after " + std::to_string(offset) + " bytes");
-            CloseAt(command, offset);
-            if (!jpeg.empty()) {
-                m_sim->QueuePayload(Command::Jpeg, jpeg);
+            if (jpeg.empty()) {
+                CloseAt(command, offset);
+            } else {
+                m_sim->ClearFaults();
+                m_sim->QueueClosingReply(Command::Jpeg, Framed(jpeg), offset);
             }
             const auto session = std::make_unique<CameraSession>();
             ASSERT_TRUE(Open(session->Link()));
