@@ -120,8 +120,9 @@ bool AviWriter::StartWorker(std::size_t frameBytes) {
     m_failed = false;
     m_stopping = false;
     try {
+        // Zeros, so a frame swapped out of a slot is black until this recording fills it.
         for (std::vector<std::uint8_t>& slot : m_slots) {
-            slot.resize(frameBytes);
+            slot.assign(frameBytes, 0);
         }
         m_worker = std::thread(&AviWriter::RunWorker, this);
     } catch (const std::bad_alloc&) {
@@ -203,7 +204,21 @@ bool AviWriter::WriteChunkTimed(int stream, const std::uint8_t* data, std::size_
 }
 
 bool AviWriter::WriteVideo(const std::uint8_t* displayBuffer) {
-    if (!m_file || displayBuffer == nullptr) {
+    if (displayBuffer == nullptr) {
+        return false;
+    }
+    return HandOver([displayBuffer](std::vector<std::uint8_t>& slot) {
+        std::memcpy(slot.data(), displayBuffer, slot.size());
+    });
+}
+
+bool AviWriter::WriteVideoSwap(std::vector<std::uint8_t>& frame) {
+    return HandOver([&frame](std::vector<std::uint8_t>& slot) { slot.swap(frame); }, frame.size());
+}
+
+template <typename Fill>
+bool AviWriter::HandOver(Fill&& fill, std::optional<std::size_t> frameBytes) {
+    if (!m_file || (frameBytes && *frameBytes != m_slots[0].size())) {
         return false;
     }
     std::unique_lock lock(m_queueMutex);
@@ -216,7 +231,7 @@ bool AviWriter::WriteVideo(const std::uint8_t* displayBuffer) {
     std::vector<std::uint8_t>& slot =
         m_slots[static_cast<std::size_t>((m_first + m_queued) % kSlots)];
     lock.unlock();
-    std::memcpy(slot.data(), displayBuffer, slot.size());
+    fill(slot);
     lock.lock();
     ++m_queued;
     ++m_videoCount;
@@ -253,9 +268,4 @@ void AviWriter::Close() {
 int AviWriter::VideoCount() const {
     const std::lock_guard lock(m_queueMutex);
     return m_videoCount;
-}
-
-AviWriter& TheAviWriter() {
-    static AviWriter s_writer;
-    return s_writer;
 }

@@ -47,6 +47,9 @@ public:
     // compressed or written: that failure shows one or two calls late, nothing handed over
     // after it reaches the file, and VideoCount is final once this has returned false.
     [[nodiscard]] bool WriteVideo(const std::uint8_t* displayBuffer);
+    // The same without the copy: frame, exactly one frame's bytes (else false), is swapped with
+    // a free slot, and then holds zeros or a frame handed over earlier in this recording.
+    [[nodiscard]] bool WriteVideoSwap(std::vector<std::uint8_t>& frame);
     // kAudioBlockBytes of 16-bit stereo PCM; false when the recording has no sound.
     [[nodiscard]] bool WriteAudio(const std::uint8_t* pcm);
     // Waits until every frame handed over is written (or dropped after a failure), then writes
@@ -65,6 +68,10 @@ public:
 private:
     static constexpr int kSlots = 2;
 
+    // WriteVideo's hand-over: waits for a free slot, lets fill put the frame into it and queues
+    // it. With frameBytes, a frame of another size is refused.
+    template <typename Fill>
+    [[nodiscard]] bool HandOver(Fill&& fill, std::optional<std::size_t> frameBytes = {});
     [[nodiscard]] bool StartWorker(std::size_t frameBytes);
     void StopWorker();
     void RunWorker();
@@ -96,6 +103,3 @@ private:
     bool m_stopping = false;
     std::thread m_worker;
 };
-
-// The camera tool's one writer.
-AviWriter& TheAviWriter();

@@ -3,16 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "camtool/LatestFrame.h"
-
-RobotLink& TheCameraLink() {
-    static RobotLink s_link;
-    return s_link;
-}
-
-bool ConnectRobot(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
-                  CommandUi& ui) {
-    link.SetErrorCallback(OnLinkError);
+bool ConnectRobot(RobotLink& link, const RobotAddress& address, CommandUi& ui) {
     if (!link.Open(address.data())) {
         return false;
     }
@@ -23,8 +14,6 @@ bool ConnectRobot(RobotLink& link, const CameraSetup& setup, const RobotAddress&
         DisconnectRobot(link);
         return false;
     }
-    LatestFrame().frameLength = setup.pictureBytes;
-    link.SetFrameMode(OnFrame, setup.jpeg, setup.colourMapsWanted);
     return true;
 }
 

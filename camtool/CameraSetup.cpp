@@ -12,34 +12,31 @@ int RoundUpToMultipleOf4(int value) {
 
 }  // namespace
 
-int RecordingRateFor(bool jpeg, bool audio) {
-    if (jpeg) {
+int RecordingRateFor(PictureKind kind, bool audio) {
+    if (kind == PictureKind::Jpeg) {
         return audio ? 470 : 480;
     }
     return audio ? 610 : 850;
 }
 
-CameraSetup MakeCameraSetup(int colourMode, bool jpeg, bool audio) {
+CameraSetup MakeCameraSetup(ColourMode colourMode, PictureKind kind, bool audio) {
     CameraSetup setup;
-    setup.jpeg = jpeg;
+    setup.pictureKind = kind;
     setup.colourMode = colourMode;
-    setup.colourMapsWanted = colourMode != kColourNone;
+    setup.colourMapsWanted = colourMode != ColourMode::None;
     setup.audio = audio;
-    setup.recordingRate = RecordingRateFor(jpeg, audio);
+    setup.recordingRate = RecordingRateFor(kind, audio);
 
-    if (colourMode == kColourBorder) {
+    if (colourMode == ColourMode::Border) {
         setup.displayWidth = kMapAreaWidth;
         setup.displayHeight = kBorderLayoutHeight;
         setup.pictureRow = kBorderLayoutPictureRow;
-    } else if (colourMode == kColourSide) {
+    } else if (colourMode == ColourMode::Side) {
         setup.displayWidth = kMapAreaWidth;
     }
     // Rows of a 24-bit bitmap must need no padding, so the width is a multiple of 4.
     setup.displayWidth = RoundUpToMultipleOf4(setup.displayWidth);
     setup.displayBytes = setup.displayWidth * setup.displayHeight * 3;
     setup.displayBuffer.assign(static_cast<std::size_t>(setup.displayBytes), 0);
-
-    setup.displayHeader.width = setup.displayWidth;
-    setup.displayHeader.height = setup.displayHeight;
     return setup;
 }

@@ -1,45 +1,41 @@
 #pragma once
 // Everything one Preview, Start Capture or Test LAN command needs: picture kind, colour mode,
-// sound, recording rate and the composed display buffer with its bitmap header.
+// sound, recording rate and the composed display buffer.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
+#include "picture/PictureKind.h"
 
-// The colour-detection display chosen in the dialog.
-enum ColourMode : int { kColourNone = 0, kColourBorder = 1, kColourSide = 2 };
-
-// The 40-byte header of a 24-bit bitmap; a positive height means rows stored bottom-up.
-struct DisplayHeader {
-    std::uint32_t size = 40;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::uint16_t planes = 1;
-    std::uint16_t bitCount = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t sizeImage = 0;
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t clrUsed = 0;
-    std::uint32_t clrImportant = 0;
-};
+// The colour-detection display chosen in the dialog. The numbers are the stored choice and
+// the dialog's button ids.
+enum class ColourMode : std::uint8_t { None = 0, Border = 1, Side = 2 };
 
 struct CameraSetup {
-    bool jpeg = false;
+    PictureKind pictureKind = PictureKind::Yuv10;
     int pictureWidth = kFrameWidth;
     int pictureHeight = kFrameHeight;
-    int pictureBytes = kFrameBytes;
     int pictureRow = 0;  // display buffer row (bottom-up) where the picture's bottom row goes
-    int colourMode = kColourNone;
+    ColourMode colourMode = ColourMode::None;
     bool colourMapsWanted = false;
     int displayWidth = kFrameWidth;    // pixels
     int displayHeight = kFrameHeight;  // pixels
     int displayBytes = kFrameBytes;
-    DisplayHeader displayHeader;
     bool audio = false;
     int recordingRate = 0;                    // hundredths of a frame a second
     std::vector<std::uint8_t> displayBuffer;  // displayBytes, bottom-up BGR
+    // Which map's overlay each display buffer holds, by buffer: a capture swaps its buffer
+    // with the AVI writer's, so up to three take turns.
+    struct DrawnOverlay {
+        const std::uint8_t* buffer = nullptr;
+        ColorDetectMap map{};
+    };
+    std::array<DrawnOverlay, 3> drawnOverlays{};
+    std::size_t nextDrawnOverlay = 0;  // the entry a buffer not seen yet replaces
 
     [[nodiscard]] std::uint8_t* PicturePosition() {
         return displayBuffer.data() +
@@ -48,7 +44,7 @@ struct CameraSetup {
 };
 
 // Recording rate in hundredths of a frame a second: the speeds the robot's link reaches.
-[[nodiscard]] int RecordingRateFor(bool jpeg, bool audio);
+[[nodiscard]] int RecordingRateFor(PictureKind kind, bool audio);
 
-// A set-up with its display buffer allocated and black. colourMode is 0, 1 or 2.
-[[nodiscard]] CameraSetup MakeCameraSetup(int colourMode, bool jpeg, bool audio);
+// A set-up with its display buffer allocated and black.
+[[nodiscard]] CameraSetup MakeCameraSetup(ColourMode colourMode, PictureKind kind, bool audio);

@@ -2,18 +2,18 @@
 # statistics and the command loops. Tests call it directly; the headless mode runs on it.
 add_library(korva_camtool_core STATIC
     CameraConnection.cpp
+    CameraPass.cpp
+    CameraSession.cpp
     CameraSetup.cpp
     CaptureCommand.cpp
     CaptureStats.cpp
     CaptureStatsText.cpp
     ColorOverlay.cpp
-    FetchFrame.cpp
     FrameCompose.cpp
     HeadlessOptions.cpp
     LanTest.cpp
-    LatestFrame.cpp
     PreviewGeometry.cpp
 )
 korva_defaults(korva_camtool_core)
-target_link_libraries(korva_camtool_core PUBLIC korva_avi korva_link korva_frames
+target_link_libraries(korva_camtool_core PUBLIC korva_avi korva_link korva_frames korva_picture
     korva_audio_core korva_platform_core)

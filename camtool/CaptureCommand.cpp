@@ -1,14 +1,12 @@
 #include "camtool/CaptureCommand.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "audio/AudioChunks.h"
 #include "camtool/CameraConnection.h"
-#include "camtool/CaptureStats.h"
-#include "camtool/FrameCompose.h"
-#include "camtool/LanTest.h"
+#include "camtool/CameraPass.h"
 #include "link/Protocol.h"
 
 namespace {
@@ -20,28 +18,6 @@ bool CanOpenForReading(const std::string& path) {
     }
     std::fclose(file);
     return true;
-}
-
-// One pass: the picture composed and written when one arrived, then the sound. False when the
-// picture could not be written.
-bool CapturePass(RobotLink& link, AviWriter& writer, CameraSetup& setup, CommandUi& ui) {
-    bool written = true;
-    link.FetchFrame();
-    const bool arrived = ComposeLatestFrame(setup);
-    if (arrived) {
-        written = writer.WriteVideo(setup.displayBuffer.data());
-    }
-    // Failed fetches show as they happen: a robot gone quiet must not leave the window reading
-    // like a capture that is going well. The frames shown are those the file holds.
-    TheCaptureStats().UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
-    if (setup.audio) {
-        CaptureSoundOnce(link, writer);
-    }
-    if (!arrived) {
-        // A robot that fails or has nothing yet is asked again a little later, not at once.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
-    }
-    return written;
 }
 
 }  // namespace
@@ -57,8 +33,11 @@ int CaptureSoundOnce(RobotLink& link, AviWriter& writer) {
     });
 }
 
-void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const RobotAddress& address,
+void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& address,
                 const std::string& path, const CompressorChooser& choose, CommandUi& ui) {
+    RobotLink& link = session.Link();
+    AviWriter& writer = session.Writer();
+    CaptureStats& stats = session.Stats();
     if (CanOpenForReading(path) && !ui.AskYesNo(kQuestionReplaceFile)) {
         return;
     }
@@ -71,26 +50,33 @@ void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const Ro
         return;
     }
     ui.SetStatus(kStatusConnecting);
-    if (!ConnectRobot(link, setup, address, ui)) {
+    if (!ConnectRobot(link, address, ui)) {
         ui.ShowMessage(kMessageFailedToConnect);
         writer.Close();
         ui.CloseStatus();
         return;
     }
     ui.SetStatus(kStatusCapturing);
-    TheCaptureStats().Reset(&link);
-    bool writeFailed = false;
-    const bool stoppedAtOnce = ui.StopRequested();
-    if (!stoppedAtOnce) {
-        do {
-            writeFailed = !CapturePass(link, writer, setup, ui);
-        } while (!writeFailed && !ui.StopRequested());
-    }
+    stats.Reset(&link);
+    const PassesEnd end = RunPasses(session, setup, FrameUse::Compose, ui, [&](bool arrived) {
+        // Swapped, not copied: the buffer that comes back holds an earlier frame, which the
+        // next compose brings up to date.
+        const bool written = !arrived || writer.WriteVideoSwap(setup.displayBuffer);
+        // Failed fetches show as they happen: a robot gone quiet must not leave the window
+        // reading like a capture that is going well. The frames shown are those the file holds.
+        stats.UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
+        if (setup.audio) {
+            CaptureSoundOnce(link, writer);
+        }
+        return written;
+    });
+    const bool stoppedAtOnce = end == PassesEnd::StoppedAtOnce;
+    const bool writeFailed = end == PassesEnd::PassFailed;
     ui.SetStatus(kStatusClosing);
     writer.Close();
     if (!stoppedAtOnce) {
         // The final count: frames lost to a failed write are no longer counted.
-        TheCaptureStats().UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
+        stats.UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
     }
     if (writeFailed) {
         ui.ShowMessage(kMessageDiskFull);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "avi/AviWriter.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/CommandUi.h"
 #include "link/RobotLink.h"
@@ -25,6 +26,7 @@ inline constexpr char kStatusClosing[] = "Closing";
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer);
 
 // The whole command after the dialog's input was checked: the replace question, the file,
-// the connection, the loop and the closing, with every message on the way.
-void RunCapture(RobotLink& link, AviWriter& writer, CameraSetup& setup, const RobotAddress& address,
+// the connection, the loop and the closing, with every message on the way. Uses the session's
+// link, writer and statistics.
+void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& address,
                 const std::string& path, const CompressorChooser& choose, CommandUi& ui);

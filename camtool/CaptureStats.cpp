@@ -1,7 +1,6 @@
 #include "camtool/CaptureStats.h"
 
 #include "camtool/CommandUi.h"
-#include "camtool/LatestFrame.h"
 #include "link/RobotLink.h"
 
 namespace {
@@ -23,14 +22,9 @@ bool FasterThan(std::int64_t aBytes, std::int64_t aTicks, std::int64_t bBytes,
 
 }  // namespace
 
-CaptureStats& TheCaptureStats() {
-    static CaptureStats s_stats;
-    return s_stats;
-}
-
 void CaptureStats::Reset(const RobotLink* link) {
     m_frames = 0;
-    LinkErrorCount() = 0;
+    m_errors = 0;
     m_lastText.clear();
     m_start = Clock::now();
     m_link = link;
@@ -83,8 +77,8 @@ void CaptureStats::UpdateRecording(CommandUi& ui, int framesInFile, std::uint64_
 
 void CaptureStats::Show(CommandUi& ui, const std::string* recordingLine, Clock::time_point now) {
     const TransferCounters counters = ReadTransferCounters(now);
-    std::string text = CaptureStatsText(m_frames, LinkErrorCount(), TicksBetween(m_start, now),
-                                        kTicksPerSecond, counters);
+    std::string text =
+        CaptureStatsText(m_frames, m_errors, TicksBetween(m_start, now), kTicksPerSecond, counters);
     if (recordingLine != nullptr) {
         text += *recordingLine;
     }

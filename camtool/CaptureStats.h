@@ -22,7 +22,11 @@ public:
     // reset and the file's size follows the statistics.
     void UpdateRecording(CommandUi& ui, int framesInFile, std::uint64_t fileBytes);
 
+    // A failed fetch step (the link's, or a picture that does not decode).
+    void CountError() { ++m_errors; }
+
     [[nodiscard]] int Frames() const { return m_frames; }
+    [[nodiscard]] int Errors() const { return m_errors; }
     [[nodiscard]] const std::string& LastText() const { return m_lastText; }
 
 private:
@@ -31,6 +35,7 @@ private:
     void Show(CommandUi& ui, const std::string* recordingLine, Clock::time_point now);
 
     int m_frames = 0;
+    int m_errors = 0;
     Clock::time_point m_start{};
     std::string m_lastText;
     const RobotLink* m_link = nullptr;
@@ -40,6 +45,3 @@ private:
     std::int64_t m_peakTicks = 0;
     std::int64_t m_peakBytes = 0;
 };
-
-// Process-wide, shared by the LAN test and the capture.
-[[nodiscard]] CaptureStats& TheCaptureStats();

@@ -26,5 +26,9 @@ extern const std::array<MapPlace, 8> kBorderLayout;
 void DrawChannelMap(const ColorDetectMap& map, int channel, int x, int y, std::uint8_t* display,
                     int displayWidth, int displayHeight, bool background);
 
-// The map drawn into the set-up's display buffer by its colour mode; mode 0 draws nothing.
+// The map drawn into the set-up's display buffer by its colour mode; none draws nothing.
 void DrawColorOverlay(CameraSetup& setup, const ColorDetectMap& map);
+// The same pixels as DrawColorOverlay, drawing only the map rows that differ from the map
+// drawn last into this display buffer (all of them into a buffer not drawn into yet): the maps
+// sit beside the picture, so nothing else writes there between frames.
+void UpdateColorOverlay(CameraSetup& setup, const ColorDetectMap& map);

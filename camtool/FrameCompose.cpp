@@ -17,15 +17,14 @@ void CopyPictureRows(std::uint8_t* destination, const std::uint8_t* source, int 
     }
 }
 
-bool ComposeLatestFrame(CameraSetup& setup) {
-    LatestFrameSlot& latest = LatestFrame();
+bool ComposeLatestFrame(CameraSetup& setup, LatestFrameSlot& latest) {
     if (!latest.ready) {
         return false;
     }
     CopyPictureRows(setup.PicturePosition(), latest.picture.data(), setup.pictureWidth,
                     setup.pictureHeight, setup.displayWidth);
-    if (setup.colourMode != kColourNone) {
-        DrawColorOverlay(setup, latest.map);
+    if (setup.colourMode != ColourMode::None) {
+        UpdateColorOverlay(setup, latest.map);
     }
     latest.ready = false;
     return true;

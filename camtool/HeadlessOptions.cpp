@@ -29,13 +29,13 @@ bool ParseSeconds(const std::string& text, double& seconds) {
     return true;
 }
 
-bool ParseColour(const std::string& text, int& mode) {
+bool ParseColour(const std::string& text, ColourMode& mode) {
     if (text == "none") {
-        mode = kColourNone;
+        mode = ColourMode::None;
     } else if (text == "border") {
-        mode = kColourBorder;
+        mode = ColourMode::Border;
     } else if (text == "side") {
-        mode = kColourSide;
+        mode = ColourMode::Side;
     } else {
         return false;
     }
@@ -153,7 +153,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
             return false;
         }
         if (name == "--jpeg" || name == "--yuv10") {
-            options.jpeg = name == "--jpeg";
+            options.pictureKind = name == "--jpeg" ? PictureKind::Jpeg : PictureKind::Yuv10;
         } else if (name == "--audio" || name == "--no-audio") {
             options.audio = name == "--audio";
         } else if (name == "--overwrite") {

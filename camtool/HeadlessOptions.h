@@ -14,8 +14,8 @@ struct HeadlessOptions {
     enum class Mode { Dialog, Help, Version, TestLan, Capture } mode = Mode::Dialog;
     std::string file;                     // the AVI file of a capture
     std::optional<RobotAddress> address;  // else the stored one, else 10.0.1.100
-    bool jpeg = false;
-    int colourMode = kColourNone;
+    PictureKind pictureKind = PictureKind::Yuv10;
+    ColourMode colourMode = ColourMode::None;
     bool audio = true;
     CompressorChoice compressor;
     std::optional<double> seconds;  // stop after this long

@@ -3,18 +3,19 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <ostream>
 
 #include "avi/AviWriter.h"
-#include "camtool/CameraConnection.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/CaptureStats.h"
 #include "camtool/CommandUi.h"
 #include "camtool/LanTest.h"
 #include "platform/RobotAddressStore.h"
 
 namespace {
 
+// A signal handler has no context to reach an object through: the one flag it sets.
 std::atomic<bool> s_signalled{false};
 
 extern "C" void OnStopSignal(int /*signal*/) {
@@ -23,8 +24,8 @@ extern "C" void OnStopSignal(int /*signal*/) {
 
 class HeadlessUi : public CommandUi {
 public:
-    HeadlessUi(const HeadlessOptions& options, std::ostream& err)
-        : m_options(options), m_err(err) {}
+    HeadlessUi(const HeadlessOptions& options, const CaptureStats& stats, std::ostream& err)
+        : m_options(options), m_stats(stats), m_err(err) {}
 
     void ShowMessage(const std::string& text) override {
         m_failed = true;
@@ -51,7 +52,7 @@ public:
         if (s_signalled) {
             return true;
         }
-        if (m_options.frames && TheCaptureStats().Frames() >= *m_options.frames) {
+        if (m_options.frames && m_stats.Frames() >= *m_options.frames) {
             return true;
         }
         const std::chrono::duration<double> elapsed = now - m_start;
@@ -66,6 +67,7 @@ public:
 
 private:
     const HeadlessOptions& m_options;
+    const CaptureStats& m_stats;
     std::ostream& m_err;
     bool m_failed = false;
     bool m_started = false;
@@ -87,15 +89,17 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
 
-    HeadlessUi ui(options, err);
-    CameraSetup setup = MakeCameraSetup(options.colourMode, options.jpeg, options.audio);
+    // On the heap: the latest frame alone is some 80 KB.
+    const auto session = std::make_unique<CameraSession>();
+    HeadlessUi ui(options, session->Stats(), err);
+    CameraSetup setup = MakeCameraSetup(options.colourMode, options.pictureKind, options.audio);
     const RobotAddress address = AddressFor(options);
     if (options.mode == HeadlessOptions::Mode::TestLan) {
-        RunLanTest(TheCameraLink(), setup, address, ui);
+        RunLanTest(*session, setup, address, ui);
     } else {
         const CompressorChoice choice = options.compressor;
         RunCapture(
-            TheCameraLink(), TheAviWriter(), setup, address, options.file,
+            *session, setup, address, options.file,
             [choice] { return std::optional<CompressorChoice>(choice); }, ui);
     }
     std::signal(SIGINT, SIG_DFL);

@@ -1,34 +1,24 @@
 #include "camtool/LanTest.h"
 
-#include <chrono>
-#include <thread>
-
 #include "camtool/CameraConnection.h"
-#include "camtool/CaptureStats.h"
-#include "camtool/LatestFrame.h"
+#include "camtool/CameraPass.h"
 
-bool RunLanTest(RobotLink& link, const CameraSetup& setup, const RobotAddress& address,
+bool RunLanTest(CameraSession& session, const CameraSetup& setup, const RobotAddress& address,
                 CommandUi& ui) {
-    if (!ConnectRobot(link, setup, address, ui)) {
+    RobotLink& link = session.Link();
+    if (!ConnectRobot(link, address, ui)) {
         ui.ShowMessage(kMessageFailedToConnect);
         return false;
     }
     ui.OpenStatus(kStatusLanTest);
-    CaptureStats& stats = TheCaptureStats();
+    CaptureStats& stats = session.Stats();
     stats.Reset(&link);
-    if (!ui.StopRequested()) {
-        do {
-            link.FetchFrame();
-            LatestFrameSlot& latest = LatestFrame();
-            if (latest.ready) {
-                latest.ready = false;
-                stats.Update(ui, true);
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
-                stats.Update(ui, false);
-            }
-        } while (!ui.StopRequested());
-    }
+    // Nothing is composed, so the display buffer of this copy is never written.
+    CameraSetup passSetup = setup;
+    (void)RunPasses(session, passSetup, FrameUse::Count, ui, [&](bool arrived) {
+        stats.Update(ui, arrived);
+        return true;
+    });
     ui.CloseStatus();
     ui.FlushInput();
     DisconnectRobot(link);

@@ -1,8 +1,6 @@
 #include "camtool/LumivorDlg.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -23,13 +21,11 @@
 #include "audio/RobotAudio.h"
 #include "camtool/AviFileName.h"
 #include "camtool/CameraConnection.h"
+#include "camtool/CameraPass.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/CaptureStats.h"
 #include "camtool/ColorOverlay.h"
 #include "camtool/CompressorDialog.h"
-#include "camtool/FrameCompose.h"
 #include "camtool/LanTest.h"
-#include "camtool/LatestFrame.h"
 #include "camtool/LumivorIcon.h"
 #include "camtool/PreviewGeometry.h"
 #include "camtool/PreviewWindow.h"
@@ -58,6 +54,29 @@ Widget* Place(Widget* widget, QWidget* dialog, const char* id, int x, int y, int
 
 // A label wider than its template (a wider font than the dialog was drawn for) may run on into
 // the empty room to its right rather than be cut off.
+// The picture kind as stored and as the kind buttons' ids: 0 JPEG, 1 YUV10.
+constexpr int kChoiceJpeg = 0;
+constexpr int kChoiceYuv10 = 1;
+
+int ChoiceOf(PictureKind kind) {
+    return kind == PictureKind::Jpeg ? kChoiceJpeg : kChoiceYuv10;
+}
+
+PictureKind PictureKindOf(int choice) {
+    return choice == kChoiceJpeg ? PictureKind::Jpeg : PictureKind::Yuv10;
+}
+
+// The colour mode as stored and as the colour buttons' ids.
+int ChoiceOf(ColourMode mode) {
+    return static_cast<int>(mode);
+}
+
+ColourMode ColourModeOf(int choice) {
+    return choice == ChoiceOf(ColourMode::Border) ? ColourMode::Border
+           : choice == ChoiceOf(ColourMode::Side) ? ColourMode::Side
+                                                  : ColourMode::None;
+}
+
 template <typename Button>
 Button* WidenToText(Button* button) {
     button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
@@ -74,7 +93,8 @@ QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const ch
 
 }  // namespace
 
-CLumivorDlg::CLumivorDlg(QWidget* parent) : QDialog(parent), m_ui(this) {
+CLumivorDlg::CLumivorDlg(QWidget* parent)
+    : QDialog(parent), m_session(std::make_unique<CameraSession>()), m_ui(this) {
     CreateControls();
     ConnectControls();
     LoadAddressFromProfile();
@@ -109,14 +129,16 @@ void CLumivorDlg::CreateControls() {
     m_testLanButton = Place(new QPushButton("Test LAN", this), this, "1034", 135, 12, 51, 12);
 
     m_kindGroup = new QButtonGroup(this);
-    AddRadio(m_kindGroup, 0, this, "1023", "Jpg (176x144)", 22, 35, 61, 10);
-    AddRadio(m_kindGroup, 1, this, "1024", "YUV10 (176x144)", 22, 45, 72, 10);
+    AddRadio(m_kindGroup, kChoiceJpeg, this, "1023", "Jpg (176x144)", 22, 35, 61, 10);
+    AddRadio(m_kindGroup, kChoiceYuv10, this, "1024", "YUV10 (176x144)", 22, 45, 72, 10);
     m_audioCheck = WidenToText(Place(new QCheckBox("Audio", this), this, "1001", 127, 38, 34, 10));
 
     m_colourGroup = new QButtonGroup(this);
-    AddRadio(m_colourGroup, kColourNone, this, "1021", "None", 22, 74, 33, 10);
-    AddRadio(m_colourGroup, kColourBorder, this, "1022", "8 separate (border)", 22, 84, 75, 10);
-    AddRadio(m_colourGroup, kColourSide, this, "1026", "1 merged (to side)", 22, 94, 72, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::None), this, "1021", "None", 22, 74, 33, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Border), this, "1022", "8 separate (border)", 22,
+             84, 75, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Side), this, "1026", "1 merged (to side)", 22, 94,
+             72, 10);
 
     m_previewButton = Place(new QPushButton("Preview", this), this, "1028", 15, 124, 51, 12);
     m_previewButton->setDefault(true);
@@ -175,8 +197,10 @@ int StoredChoice(const char* entry, int low, int high, int fallback) {
 }  // namespace
 
 void CLumivorDlg::LoadChoicesFromProfile() {
-    m_pictureKind = StoredChoice(kEntryPictureKind, 0, 1, m_pictureKind);
-    m_colourMode = StoredChoice(kEntryColourMode, kColourNone, kColourSide, m_colourMode);
+    m_pictureKind = PictureKindOf(
+        StoredChoice(kEntryPictureKind, kChoiceJpeg, kChoiceYuv10, ChoiceOf(m_pictureKind)));
+    m_colourMode = ColourModeOf(StoredChoice(kEntryColourMode, ChoiceOf(ColourMode::None),
+                                             ChoiceOf(ColourMode::Side), ChoiceOf(m_colourMode)));
     m_keepAspectRatio = StoredChoice(kEntryAspectRatio, 0, 1, m_keepAspectRatio ? 1 : 0) != 0;
     m_audio = StoredChoice(kEntryAudio, 0, 1, m_audio ? 1 : 0) != 0;
     const QString folder = ReadProfileString(kSection, kEntryAviFolder);
@@ -184,16 +208,16 @@ void CLumivorDlg::LoadChoicesFromProfile() {
 }
 
 void CLumivorDlg::SaveChoicesToProfile() {
-    WriteProfileString(kSection, kEntryPictureKind, QString::number(m_pictureKind));
-    WriteProfileString(kSection, kEntryColourMode, QString::number(m_colourMode));
+    WriteProfileString(kSection, kEntryPictureKind, QString::number(ChoiceOf(m_pictureKind)));
+    WriteProfileString(kSection, kEntryColourMode, QString::number(ChoiceOf(m_colourMode)));
     WriteProfileString(kSection, kEntryAspectRatio, m_keepAspectRatio ? "1" : "0");
     WriteProfileString(kSection, kEntryAudio, m_audio ? "1" : "0");
 }
 
 void CLumivorDlg::ReadChoiceControls() {
-    m_colourMode = m_colourGroup->checkedId();
+    m_colourMode = ColourModeOf(m_colourGroup->checkedId());
     m_keepAspectRatio = m_aspectCheck->isChecked();
-    m_pictureKind = m_kindGroup->checkedId();
+    m_pictureKind = PictureKindOf(m_kindGroup->checkedId());
     m_audio = m_audioCheck->isChecked();
 }
 
@@ -233,13 +257,13 @@ void CLumivorDlg::done(int result) {
 }
 
 void CLumivorDlg::LoadControls() {
-    m_colourGroup->button(m_colourMode)->setChecked(true);
+    m_colourGroup->button(ChoiceOf(m_colourMode))->setChecked(true);
     m_aviFileEdit->setText(m_aviFile);
     for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
         m_addressEdits[i]->setText(QString::number(m_address[i]));
     }
     m_aspectCheck->setChecked(m_keepAspectRatio);
-    m_kindGroup->button(m_pictureKind)->setChecked(true);
+    m_kindGroup->button(ChoiceOf(m_pictureKind))->setChecked(true);
     m_audioCheck->setChecked(m_audio);
 }
 
@@ -257,7 +281,7 @@ bool CLumivorDlg::SaveAddressByte(QLineEdit* edit, std::uint8_t& field) {
 }
 
 bool CLumivorDlg::SaveControls() {
-    m_colourMode = m_colourGroup->checkedId();
+    m_colourMode = ColourModeOf(m_colourGroup->checkedId());
     m_aviFile = m_aviFileEdit->text();
     // Byte 3 first: the order in which the fields were laid down.
     if (!SaveAddressByte(m_addressEdits[2], m_address[2]) ||
@@ -276,20 +300,20 @@ bool CLumivorDlg::BuildSetup(CameraSetup& setup, RobotAddress& address) {
         return false;
     }
     address = m_address;
-    setup = MakeCameraSetup(m_colourMode, m_pictureKind == 0, m_audio);
+    setup = MakeCameraSetup(m_colourMode, m_pictureKind, m_audio);
     return true;
 }
 
-bool CLumivorDlg::ConnectRobot(const CameraSetup& setup, const RobotAddress& address) {
-    return ::ConnectRobot(TheCameraLink(), setup, address, m_ui);
+bool CLumivorDlg::ConnectRobot(const RobotAddress& address) {
+    return ::ConnectRobot(m_session->Link(), address, m_ui);
 }
 
 void CLumivorDlg::DisconnectRobot() {
-    ::DisconnectRobot(TheCameraLink());
+    ::DisconnectRobot(m_session->Link());
 }
 
 void CLumivorDlg::DrawColorOverlay(CameraSetup& setup) {
-    ::DrawColorOverlay(setup, LatestFrame().map);
+    ::DrawColorOverlay(setup, m_session->LatestFrame().map);
 }
 
 void CLumivorDlg::OnPreview() {
@@ -303,7 +327,7 @@ void CLumivorDlg::OnPreview() {
         m_ui.ShowMessage(kMessageNoAudio);
         return;
     }
-    if (!ConnectRobot(setup, address)) {
+    if (!ConnectRobot(address)) {
         m_ui.ShowMessage(kMessageFailedToConnect);
         RobotAudio::Close();
         return;
@@ -317,7 +341,7 @@ void CLumivorDlg::OnPreview() {
                        place.height);
     window.show();
     if (RobotAudio::IsOpen()) {
-        RobotAudio::SendStart(TheCameraLink());
+        RobotAudio::SendStart(m_session->Link());
     }
     RunPreviewLoop(setup, window);
     m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
@@ -333,24 +357,16 @@ void CLumivorDlg::OnPreview() {
 }
 
 void CLumivorDlg::RunPreviewLoop(CameraSetup& setup, PreviewWindow& window) {
-    RobotLink& link = TheCameraLink();
-    if (m_ui.StopRequested()) {
-        return;
-    }
-    do {
-        link.FetchFrame();
-        const bool arrived = ComposeLatestFrame(setup);
+    RobotLink& link = m_session->Link();
+    (void)RunPasses(*m_session, setup, FrameUse::Compose, m_ui, [&](bool arrived) {
         if (arrived) {
             window.ShowDisplay(setup);
         }
         if (RobotAudio::IsOpen()) {
             RobotAudio::Poll(link);
         }
-        if (!arrived) {
-            // A robot that fails or has nothing yet is asked again a little later, not at once.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kIdlePassPauseMs));
-        }
-    } while (!m_ui.StopRequested());
+        return true;
+    });
 }
 
 void CLumivorDlg::OnStartCapture() {
@@ -368,8 +384,7 @@ void CLumivorDlg::OnStartCapture() {
     if (file.absoluteDir().exists()) {
         WriteProfileString(kSection, kEntryAviFolder, file.absolutePath());
     }
-    RunCapture(TheCameraLink(), TheAviWriter(), setup, address, m_aviFile.toStdString(), choose,
-               m_ui);
+    RunCapture(*m_session, setup, address, m_aviFile.toStdString(), choose, m_ui);
     // The next capture must not replace this one unasked.
     if (QFileInfo::exists(m_aviFile)) {
         ProposeAviName(file.absolutePath());
@@ -383,10 +398,11 @@ void CLumivorDlg::OnTestLan() {
         m_ui.ShowMessage(kMessageInvalidData);
         return;
     }
-    const bool ran = RunLanTest(TheCameraLink(), setup, address, m_ui);
-    if (ran && !TheCaptureStats().LastText().empty()) {
+    const bool ran = RunLanTest(*m_session, setup, address, m_ui);
+    const std::string& lastText = m_session->Stats().LastText();
+    if (ran && !lastText.empty()) {
         // The status window is gone; its last figures stay readable here.
-        m_lanStats->setPlainText(QString::fromStdString(TheCaptureStats().LastText()).trimmed());
+        m_lanStats->setPlainText(QString::fromStdString(lastText).trimmed());
     }
 }
 

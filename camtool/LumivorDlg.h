@@ -7,8 +7,10 @@
 #include <QIcon>
 
 #include <array>
+#include <memory>
 
 #include "avi/AviWriter.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/DialogCommandUi.h"
 #include "platform/AddressText.h"
@@ -34,7 +36,7 @@ public:
     // Controls into fields, in the fixed order; an address byte outside 0..255 shows the range
     // prompt, takes the focus and fails. Then the set-up and the address for one command.
     [[nodiscard]] bool BuildSetup(CameraSetup& setup, RobotAddress& address);
-    [[nodiscard]] bool ConnectRobot(const CameraSetup& setup, const RobotAddress& address);
+    [[nodiscard]] bool ConnectRobot(const RobotAddress& address);
     void DisconnectRobot();
     void DrawColorOverlay(CameraSetup& setup);
 
@@ -51,7 +53,9 @@ public:
     // Asked by Start Capture for the compressor; the compressor dialog unless replaced.
     void SetCompressorChooser(CompressorChooser chooser) { m_chooser = std::move(chooser); }
 
-    // For tests: the status window while a command runs, the last preview window's frames.
+    // For tests: the commands' session, the status window while a command runs, the last
+    // preview window's frames.
+    [[nodiscard]] CameraSession& Session() { return *m_session; }
     [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
     [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
     [[nodiscard]] bool PreviewSaidFinishingSound() const { return m_previewSaidFinishingSound; }
@@ -76,11 +80,11 @@ private:
     void ShowAbout();
 
     // Fields, in the order of the data exchange's table.
-    int m_colourMode = kColourNone;
+    ColourMode m_colourMode = ColourMode::None;
     QString m_aviFile;  // a time-stamped name in the videos folder unless chosen
     RobotAddress m_address = kDefaultRobotAddress;  // dotted order
     bool m_keepAspectRatio = true;
-    int m_pictureKind = 1;  // 0 JPEG, 1 YUV10
+    PictureKind m_pictureKind = PictureKind::Yuv10;
     bool m_audio = true;
     QIcon m_icon;
 
@@ -96,6 +100,8 @@ private:
     QPushButton* m_captureButton = nullptr;
     QPushButton* m_testLanButton = nullptr;
 
+    // The link, writer, statistics and latest frame of the dialog's commands.
+    std::unique_ptr<CameraSession> m_session;
     DialogCommandUi m_ui;
     CompressorChooser m_chooser;
     int m_previewFramesShown = 0;

@@ -2,9 +2,7 @@
 
 #include "frames/Yuv10Kernels.h"
 #include "frames/Yuv10Samples.h"
-#include "link/Protocol.h"
 
-static_assert(kYuv10Bytes == kYuv10RecordBytes);
 static_assert(kYuv10CrOffset + kYuv10ChromaBytes == kYuv10Bytes);
 
 namespace {

@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frames/ColorDetectMap.h"
-#include "frames/FrameBuffer.h"
 #include "link/HelloReply.h"
 #include "link/LinkFailure.h"
 #include "link/SocketIo.h"
@@ -87,20 +85,7 @@ public:
     // Every payload and length byte received since the link was made (for transfer rates).
     [[nodiscard]] std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
-    // The camera tool's frame mode. FetchFrame is defined in camtool/, so only Lumivor links it.
-    using ErrorCallback = void (*)(const char* message);
-    using FrameCallback = void (*)(const FrameBuffer& picture, const ColorDetectMap* map);
-    void SetErrorCallback(ErrorCallback callback) { m_errorCallback = callback; }
-    void SetFrameMode(FrameCallback callback, bool jpeg, bool colourMaps) {
-        m_frameCallback = callback;
-        m_jpeg = jpeg;
-        m_colourMaps = colourMaps;
-    }
-    // One picture (and its colour map in colour mode), reported through the two callbacks.
-    void FetchFrame();
-
 private:
-    void ReportFetchError(const char* message) const;
     // The hello exchange both stages share: 12 raw bytes, unchecked.
     [[nodiscard]] bool ExchangeHello(HelloReply& reply);
     void ReportReply(std::uint8_t command, const std::uint8_t* word, const void* payload,
@@ -115,9 +100,5 @@ private:
     LinkFailure m_lastFailure = LinkFailure::None;
     bool m_peerClosed = false;
     HelloReply m_lastHello{};
-    ErrorCallback m_errorCallback = nullptr;
-    FrameCallback m_frameCallback = nullptr;
-    bool m_jpeg = false;
-    bool m_colourMaps = false;
     ReplyObserver* m_replyObserver = nullptr;
 };

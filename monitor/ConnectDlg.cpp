@@ -87,7 +87,7 @@ void CConnectDlg::LoadControls() {
         m_addressEdits[i]->setText(QString::number(m_address[i]));
     }
     m_audioBox->setChecked(m_audio != 0);
-    (m_codec == 1 ? m_jpegButton : m_yuvButton)->setChecked(true);
+    (m_codec == PictureKind::Jpeg ? m_jpegButton : m_yuvButton)->setChecked(true);
     m_pollingEdit->setText(QString::number(m_pollInterval));
 }
 
@@ -105,7 +105,7 @@ bool CConnectDlg::SaveControls() {
         address[i] = *value;
     }
     const int audio = m_audioBox->isChecked() ? 1 : 0;
-    const int codec = m_jpegButton->isChecked() ? 1 : 0;
+    const PictureKind codec = m_jpegButton->isChecked() ? PictureKind::Jpeg : PictureKind::Yuv10;
     const auto interval = ParseIntegerField(m_pollingEdit->text().toStdString());
     if (!interval) {
         ShowMessage(QStringLiteral("Please enter an integer."), MessageButtons::Ok, this);

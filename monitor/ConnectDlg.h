@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "picture/PictureKind.h"
+
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -17,8 +19,8 @@ public:
 
     // The dialog's data; the controls show it after LoadControls.
     std::array<int, 4> m_address{};
-    int m_audio = 0;           // check state, 0 or 1
-    int m_codec = 0;           // radio index: 0 YUV10, 1 JPEG
+    int m_audio = 0;  // check state, 0 or 1
+    PictureKind m_codec = PictureKind::Yuv10;
     int m_pollInterval = 200;  // ms
 
     // Data to controls.

@@ -10,18 +10,15 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
-#include "frames/JpegDecoder.h"
-#include "frames/Yuv10.h"
 #include "link/Protocol.h"
 #include "monitor/ConnectDlg.h"
 #include "monitor/DialogRunner.h"
-#include "monitor/KorvalisApp.h"
 #include "monitor/SearchingDlg.h"
 #include "monitor/SoftwareCheck.h"
+#include "picture/FetchPicture.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/RobotAddressStore.h"
@@ -46,9 +43,6 @@ CKorvaDoc::CKorvaDoc(QObject* parent)
           QMetaObject::invokeMethod(
               this, [this] { m_worker.Deliver(); }, Qt::QueuedConnection);
       }) {
-    if (CKorvalisApp* app = CKorvalisApp::Instance()) {
-        app->m_pDocument = this;
-    }
     m_address = LoadRobotAddress();
 }
 
@@ -58,9 +52,6 @@ CKorvaDoc::~CKorvaDoc() {
     }
     m_worker.Stop();
     m_link.Close();
-    if (CKorvalisApp* app = CKorvalisApp::Instance(); app && app->m_pDocument == this) {
-        app->m_pDocument = nullptr;
-    }
 }
 
 bool CKorvaDoc::OnNewDocument() {
@@ -350,20 +341,7 @@ QString CKorvaDoc::GetAddressText() const {
 }
 
 bool CKorvaDoc::FetchPhoto(FrameBuffer& frame) {
-    // Large enough for either picture format.
-    std::vector<std::uint8_t> record(kJpegMaxBytes);
-    if (m_videoCodec == 1) {
-        const int length = m_link.GetJpeg(record.data());
-        if (length <= 0) {
-            return false;
-        }
-        return DecodeJpeg(record.data(), length, frame);
-    }
-    if (!m_link.GetYuv(record.data())) {
-        return false;
-    }
-    DecodeYuv10(frame, record.data());
-    return true;
+    return FetchPicture(m_link, m_videoCodec, frame) == PictureFetch::Picture;
 }
 
 void CKorvaDoc::UpdateAllViews(int hint) {

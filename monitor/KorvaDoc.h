@@ -17,6 +17,7 @@
 #include "monitor/LinkWorker.h"
 #include "monitor/ReplyCapture.h"
 #include "monitor/SessionRecording.h"
+#include "picture/PictureKind.h"
 #include "platform/AddressText.h"
 
 inline constexpr int kHintConnectionChanged = 1;
@@ -35,7 +36,7 @@ public:
     bool m_audioEnabled = false;
     int m_pollInterval = 200;  // ms
     RobotAddress m_address = kDefaultRobotAddress;
-    int m_videoCodec = 0;  // 0 YUV10, 1 JPEG
+    PictureKind m_videoCodec = PictureKind::Yuv10;
     std::array<std::int32_t, 11> m_moods{};
     std::string m_stickCode;
     std::string m_softwareVersion;  // "2.52", set with the stick code by the software check

@@ -49,7 +49,7 @@ void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
     }
     document.m_audioEnabled = document.m_audioEnabled || options.audio;
     if (options.jpeg) {
-        document.m_videoCodec = 1;
+        document.m_videoCodec = PictureKind::Jpeg;
     }
     document.m_confirmWithoutDialog = options.connect;
 }
@@ -174,15 +174,15 @@ void CKorvalisApp::QuitNow() {
 }
 
 void CKorvalisApp::OnAppAbout() {
-    const bool wasConnected = m_pDocument != nullptr && m_pDocument->m_link.IsOpen();
+    const bool wasConnected = m_document && m_document->m_link.IsOpen();
     if (wasConnected) {
-        m_pDocument->Disconnect();
+        m_document->Disconnect();
     }
     CAboutDlg about(m_frame.get());
     RunModal(about);
     if (wasConnected) {
-        m_pDocument->ConnectToRobot();
-        m_pDocument->UpdateAllViews(kHintConnectionChanged);
+        m_document->ConnectToRobot();
+        m_document->UpdateAllViews(kHintConnectionChanged);
     }
 }
 

@@ -46,8 +46,8 @@ public:
     bool OpenDocumentFile(const QString& path);
 
     [[nodiscard]] CMainFrame* MainFrame() const { return m_frame.get(); }
-
-    CKorvaDoc* m_pDocument = nullptr;  // not owned; set by the document itself
+    // The open document, or nullptr before InitInstance made it.
+    [[nodiscard]] CKorvaDoc* Document() const { return m_document.get(); }
 
 private:
     void StartQuitTimer(int afterMs);

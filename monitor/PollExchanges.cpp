@@ -5,7 +5,7 @@
 #include "audio/AudioChunks.h"
 #include "link/RobotLink.h"
 
-void ExchangePoll(RobotLink& link, const PictureFetch& fetchPicture, const PollRequest& request,
+void ExchangePoll(RobotLink& link, const PictureFetcher& fetchPicture, const PollRequest& request,
                   PollReplies& out) {
     ReplyCapture capture(link, request.recording);
     const std::uint64_t bytesBefore = link.BytesReceived();

@@ -56,8 +56,8 @@ struct PollReplies {
 };
 
 // The picture step: a fetch and decode into the frame, true when it holds a fresh picture.
-using PictureFetch = std::function<bool(FrameBuffer&)>;
+using PictureFetcher = std::function<bool(FrameBuffer&)>;
 
 // Each step runs whatever the one before it did; none closes the link.
-void ExchangePoll(RobotLink& link, const PictureFetch& fetchPicture, const PollRequest& request,
+void ExchangePoll(RobotLink& link, const PictureFetcher& fetchPicture, const PollRequest& request,
                   PollReplies& out);

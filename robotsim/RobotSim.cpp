@@ -82,8 +82,13 @@ std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
 enum class Wait { Ready, TimedOut, Interrupted };
 
 // What to do with one request, decided under the lock.
+struct QueuedReply {
+    std::vector<std::uint8_t> bytes;
+    int closeAtByte = -1;  // as CommandFault::closeAtByte
+};
+
 struct ReplyPlan {
-    std::optional<std::vector<std::uint8_t>> queued;
+    std::optional<QueuedReply> queued;
     CommandFault fault;
     bool zero = false;
 };
@@ -124,7 +129,7 @@ struct RobotSim::Impl {
 
     mutable std::mutex mutex;  // guards the members up to the next blank line
     std::map<std::uint8_t, CommandFault> faults;
-    std::map<std::uint8_t, std::deque<std::vector<std::uint8_t>>> queued;
+    std::map<std::uint8_t, std::deque<QueuedReply>> queued;
     std::array<std::uint8_t, 4> hello{};
     std::vector<ReceivedCommand> received;
 
@@ -371,7 +376,9 @@ ReplyPlan RobotSim::Impl::TakePlan(std::uint8_t command) {
 bool RobotSim::Impl::Answer(ClientState& client, std::uint8_t command) {
     const ReplyPlan plan = TakePlan(command);
     if (plan.queued) {
-        return SendPaced(client, plan.queued->data(), plan.queued->size());
+        CommandFault closeOnly;
+        closeOnly.closeAtByte = plan.queued->closeAtByte;
+        return SendWithFaults(client, plan.queued->bytes, closeOnly, false);
     }
     const CommandFault& fault = plan.fault;
     if (fault.delayMs > 0 && !Pause(fault.delayMs)) {
@@ -640,11 +647,17 @@ void RobotSim::SetHello(std::uint8_t major, std::uint8_t minor, std::uint8_t sti
 
 void RobotSim::QueueReply(std::uint8_t command, std::vector<std::uint8_t> rawReply) {
     const std::lock_guard lock(m_impl->mutex);
-    m_impl->queued[command].push_back(std::move(rawReply));
+    m_impl->queued[command].push_back({std::move(rawReply), -1});
 }
 
 void RobotSim::QueuePayload(std::uint8_t command, const std::vector<std::uint8_t>& payload) {
     QueueReply(command, Framed(payload));
+}
+
+void RobotSim::QueueClosingReply(std::uint8_t command, std::vector<std::uint8_t> rawReply,
+                                 int closeAtByte) {
+    const std::lock_guard lock(m_impl->mutex);
+    m_impl->queued[command].push_back({std::move(rawReply), std::max(closeAtByte, 0)});
 }
 
 void RobotSim::DropClient() {

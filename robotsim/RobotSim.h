@@ -97,6 +97,10 @@ public:
     void QueueReply(std::uint8_t command, std::vector<std::uint8_t> rawReply);
     // Convenience: a length-framed reply carrying this payload.
     void QueuePayload(std::uint8_t command, const std::vector<std::uint8_t>& payload);
+    // Queued like QueueReply, but the connection closes after at most closeAtByte of these
+    // bytes: a reply of known length cut off anywhere.
+    void QueueClosingReply(std::uint8_t command, std::vector<std::uint8_t> rawReply,
+                           int closeAtByte);
     // Closes the current client's connection (the next client is then served).
     void DropClient();
 

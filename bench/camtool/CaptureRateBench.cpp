@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "avi/AviWriter.h"
-#include "camtool/CameraConnection.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/CaptureStats.h"
 #include "camtool/CommandUi.h"
 #include "camtool/LanTest.h"
 #include "link/Protocol.h"
@@ -73,7 +74,8 @@ double ThreadCpuSeconds() {
 // Stops after a number of pictures; says nothing.
 class QuietUi : public CommandUi {
 public:
-    explicit QuietUi(int frames, double seconds = 0) : m_frames(frames), m_seconds(seconds) {}
+    QuietUi(const CaptureStats& stats, int frames, double seconds = 0)
+        : m_stats(stats), m_frames(frames), m_seconds(seconds) {}
     void ShowMessage(const std::string& text) override {
         std::fprintf(stderr, "bench: %s\n", text.c_str());
     }
@@ -93,8 +95,7 @@ public:
         m_last = now;
         m_lastCpu = cpu;
         const std::chrono::duration<double> took = now - m_first;
-        return TheCaptureStats().Frames() >= m_frames ||
-               (m_seconds > 0 && took.count() >= m_seconds);
+        return m_stats.Frames() >= m_frames || (m_seconds > 0 && took.count() >= m_seconds);
     }
     void FlushInput() override {}
     void SaveAddress(const RobotAddress& /*address*/) override {}
@@ -105,15 +106,16 @@ public:
     // Pictures a second from the first pass to the last.
     [[nodiscard]] double Rate() const {
         const std::chrono::duration<double> took = m_last - m_first;
-        return took.count() > 0 ? TheCaptureStats().Frames() / took.count() : 0;
+        return took.count() > 0 ? m_stats.Frames() / took.count() : 0;
     }
     // This thread's processor time over the same stretch, in microseconds a picture.
     [[nodiscard]] double CpuMicrosecondsPerFrame() const {
-        const int frames = TheCaptureStats().Frames();
+        const int frames = m_stats.Frames();
         return frames > 0 ? (m_lastCpu - m_firstCpu) * 1e6 / frames : 0;
     }
 
 private:
+    const CaptureStats& m_stats;
     int m_frames;
     double m_seconds;
     bool m_started = false;
@@ -126,18 +128,19 @@ private:
 // Frames a second of one command, timed from the first pass to the last (the connection and
 // its closing pause left out).
 template <typename Command>
-double RateOf(int frames, Command command) {
-    QuietUi ui(frames);
+double RateOf(CameraSession& session, int frames, Command command) {
+    QuietUi ui(session.Stats(), frames);
     command(ui);
     s_lastCpuPerFrame = ui.CpuMicrosecondsPerFrame();
     return ui.Rate();
 }
 
-double CaptureRate(const RunningSim& sim, const std::string& path, int frames) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
-    return RateOf(frames, [&](CommandUi& ui) {
+double CaptureRate(CameraSession& session, const RunningSim& sim, const std::string& path,
+                   int frames) {
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
+    return RateOf(session, frames, [&](CommandUi& ui) {
         RunCapture(
-            TheCameraLink(), TheAviWriter(), setup, sim.address, path,
+            session, setup, sim.address, path,
             [] {
                 return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
             },
@@ -145,10 +148,10 @@ double CaptureRate(const RunningSim& sim, const std::string& path, int frames) {
     });
 }
 
-double LanTestRate(const RunningSim& sim, int frames) {
-    const CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
-    return RateOf(frames,
-                  [&](CommandUi& ui) { RunLanTest(TheCameraLink(), setup, sim.address, ui); });
+double LanTestRate(CameraSession& session, const RunningSim& sim, int frames) {
+    const CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
+    return RateOf(session, frames,
+                  [&](CommandUi& ui) { RunLanTest(session, setup, sim.address, ui); });
 }
 
 double Median(std::vector<double> values) {
@@ -165,17 +168,18 @@ void BM_LanTestAgainstCapture(benchmark::State& state) {
         return;
     }
     const std::string path = dir + "/bench.avi";
+    const auto session = std::make_unique<CameraSession>();
     for (auto _ : state) {
-        (void)LanTestRate(sim, kFramesWarmUp);
-        (void)CaptureRate(sim, path, kFramesWarmUp);
+        (void)LanTestRate(*session, sim, kFramesWarmUp);
+        (void)CaptureRate(*session, sim, path, kFramesWarmUp);
         std::vector<double> lanTest;
         std::vector<double> capture;
         std::vector<double> lanTestCpu;
         std::vector<double> captureCpu;
         for (int round = 0; round < kRounds; ++round) {
-            lanTest.push_back(LanTestRate(sim, kFramesFast));
+            lanTest.push_back(LanTestRate(*session, sim, kFramesFast));
             lanTestCpu.push_back(s_lastCpuPerFrame);
-            capture.push_back(CaptureRate(sim, path, kFramesFast));
+            capture.push_back(CaptureRate(*session, sim, path, kFramesFast));
             captureCpu.push_back(s_lastCpuPerFrame);
             if (lanTest.back() > 0) {
                 s_roundRatios.push_back(capture.back() / lanTest.back());
@@ -201,8 +205,9 @@ void BM_CaptureAt5Mbit(benchmark::State& state) {
         state.SkipWithError("no simulator or no folder");
         return;
     }
+    const auto session = std::make_unique<CameraSession>();
     for (auto _ : state) {
-        s_captureLimited = CaptureRate(sim, dir + "/bench.avi", kFramesLimited);
+        s_captureLimited = CaptureRate(*session, sim, dir + "/bench.avi", kFramesLimited);
     }
     state.counters["frames_per_s"] = s_captureLimited;
     std::error_code ignored;
@@ -217,6 +222,7 @@ void BM_AvDrift(benchmark::State& state) {
         return;
     }
     const std::string path = dir + "/drift.avi";
+    const auto session = std::make_unique<CameraSession>();
     for (auto _ : state) {
         for (DriftRun& run : s_drift) {
             SimOptions options;
@@ -226,16 +232,16 @@ void BM_AvDrift(benchmark::State& state) {
                 state.SkipWithError("no simulator");
                 return;
             }
-            CameraSetup setup = MakeCameraSetup(kColourNone, false, true);
-            QuietUi ui(1 << 30, kDriftSeconds);
+            CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
+            QuietUi ui(session->Stats(), 1 << 30, kDriftSeconds);
             RunCapture(
-                TheCameraLink(), TheAviWriter(), setup, sim.address, path,
+                *session, setup, sim.address, path,
                 [] {
                     return std::optional(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 75});
                 },
                 ui);
             run.wall = ui.Seconds();
-            run.frames = TheAviWriter().VideoCount();
+            run.frames = session->Writer().VideoCount();
             run.video = StreamDuration(path, "v:0");
             run.audio = StreamDuration(path, "a:0");
         }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -159,9 +161,45 @@ TEST_F(AviWriterLifecycle, QualityOutsideItsRangeIsClampedNotRefused) {
     }
 }
 
-TEST(TheAviWriter, IsOneInstanceForTheProcess) {
-    EXPECT_EQ(&TheAviWriter(), &TheAviWriter());
-    EXPECT_FALSE(TheAviWriter().IsOpen());
+// The capture hands its frames over by swapping buffers: what comes back is black at first,
+// then an earlier frame, and the file holds exactly the frames handed over, in order.
+TEST_F(AviWriterLifecycle, FramesSwappedInArriveInTheFileWithoutACopy) {
+    ASSERT_TRUE(
+        m_writer.Create(m_path, 850, 176, 144, false, Choose(CompressorChoice::Kind::FullFrames)));
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int seed = 1; seed <= 3; ++seed) {
+        pictures.push_back(TestPicture(176, 144, seed));
+    }
+    std::vector<std::uint8_t> frame = pictures[0];
+    const std::uint8_t* handedOver = frame.data();
+    ASSERT_TRUE(m_writer.WriteVideoSwap(frame));
+    EXPECT_NE(frame.data(), handedOver) << "swapped, not copied";
+    ASSERT_EQ(frame.size(), pictures[0].size());
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](std::uint8_t b) { return b == 0; }));
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        frame = pictures[i];
+        ASSERT_TRUE(m_writer.WriteVideoSwap(frame));
+    }
+    std::vector<std::uint8_t> wrongSize(100, 9);
+    EXPECT_FALSE(m_writer.WriteVideoSwap(wrongSize));
+    EXPECT_EQ(wrongSize, std::vector<std::uint8_t>(100, 9));
+    m_writer.Close();
+    ASSERT_EQ(CountPackets(m_path), (std::vector<long>{3}));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_TRUE(DecodeFrame(m_path, static_cast<int>(i)) == TopDown(pictures[i], 176, 144))
+            << "frame " << i;
+    }
+}
+
+// A session's writer before its first capture: nothing open, nothing to write into.
+TEST(AviWriter, ANewWriterIsClosedAndRefusesWrites) {
+    AviWriter writer;
+    EXPECT_FALSE(writer.IsOpen());
+    const std::vector<std::uint8_t> picture = TestPicture(176, 144, 0);
+    EXPECT_FALSE(writer.WriteVideo(picture.data()));
+    EXPECT_EQ(writer.VideoCount(), 0);
+    writer.Close();  // harmless
+    EXPECT_FALSE(writer.IsOpen());
 }
 
 }  // namespace

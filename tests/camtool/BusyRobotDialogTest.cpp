@@ -28,7 +28,7 @@ double SecondsSince(Clock::time_point start) {
 class BusyRobotDialogTest : public LumivorDialogTest {
 protected:
     void TearDown() override {
-        TheAviWriter().Close();
+        Dialog().Session().Writer().Close();
         LumivorDialogTest::TearDown();
     }
 
@@ -65,7 +65,7 @@ TEST_F(BusyRobotDialogTest, EveryCommandEndsOnEscapeWhileTheRobotFloodsTheLink) 
         std::printf("[ figures  ] %s against a flood: %.2f s from Escape to its end\n",
                     command.name, seconds);
         EXPECT_EQ(m_sim->ConnectionsServed(), connections + 1) << "the command never connected";
-        EXPECT_FALSE(TheCameraLink().IsOpen());
+        EXPECT_FALSE(Dialog().Session().Link().IsOpen());
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
 }

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "avi/AviWriter.h"
 #include "camtool/CameraConnection.h"
+#include "camtool/CameraPass.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/LanTest.h"
-#include "camtool/LatestFrame.h"
 #include "link/Protocol.h"
 #include "tests/camtool/AviProbe.h"
 #include "tests/camtool/RecordingUi.h"
@@ -34,11 +36,10 @@ protected:
         m_dir = MakeTempDir();
         ASSERT_FALSE(m_dir.empty());
         m_path = m_dir + "/capture.avi";
-        LatestFrame().ready = false;
     }
     void TearDown() override {
-        TheAviWriter().Close();
-        TheCameraLink().Close();
+        m_session->Writer().Close();
+        m_session->Link().Close();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
@@ -48,21 +49,23 @@ protected:
         m_address = {m_sim.address[0], m_sim.address[1], m_sim.address[2], m_sim.address[3]};
     }
     void Capture(CameraSetup& setup, const CompressorChooser& choose, RecordingUi& ui) {
-        RunCapture(TheCameraLink(), TheAviWriter(), setup, m_address, m_path, choose, ui);
+        ui.frameStats = &m_session->Stats();
+        RunCapture(*m_session, setup, m_address, m_path, choose, ui);
     }
 
     std::string m_dir;
     std::string m_path;
     RunningSim m_sim;
     RobotAddress m_address{};
+    std::unique_ptr<CameraSession> m_session = std::make_unique<CameraSession>();
 };
 
 struct CaptureCase {
     const char* name;
-    int colourMode;
-    bool jpeg;
+    ColourMode colourMode;
+    PictureKind kind;
     bool audio;
-    CompressorChoice::Kind kind;
+    CompressorChoice::Kind compressor;
     const char* codec;
     int width;
     int height;
@@ -71,25 +74,24 @@ struct CaptureCase {
 // Stops once the capture holds what the checks need: a few frames and, with sound, some sound.
 // A fast machine can take its frames before the simulator's first chunk is due, so the sound
 // is waited for (with a bound that only a broken capture reaches) rather than guessed at.
-std::function<bool()> StopOnceRecorded(bool audio) {
+std::function<bool()> StopOnceRecorded(const AviWriter& writer, bool audio) {
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    return [audio, bound] {
-        const bool recorded =
-            TheAviWriter().VideoCount() >= 4 && (!audio || TheAviWriter().AudioCount() > 0);
+    return [&writer, audio, bound] {
+        const bool recorded = writer.VideoCount() >= 4 && (!audio || writer.AudioCount() > 0);
         return recorded || std::chrono::steady_clock::now() > bound;
     };
 }
 
 TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
     const CaptureCase cases[] = {
-        {"JPEG alone, full frames", 0, true, false, CompressorChoice::Kind::FullFrames, "rawvideo",
-         176, 144},
-        {"YUV10 with 8 maps and sound, Motion JPEG", 1, false, true,
+        {"JPEG alone, full frames", ColourMode::None, PictureKind::Jpeg, false,
+         CompressorChoice::Kind::FullFrames, "rawvideo", 176, 144},
+        {"YUV10 with 8 maps and sound, Motion JPEG", ColourMode::Border, PictureKind::Yuv10, true,
          CompressorChoice::Kind::MotionJpeg, "mjpeg", 268, 294},
-        {"YUV10 with the merged map, full frames", 2, false, false,
+        {"YUV10 with the merged map, full frames", ColourMode::Side, PictureKind::Yuv10, false,
          CompressorChoice::Kind::FullFrames, "rawvideo", 268, 144},
-        {"JPEG with sound, Motion JPEG", 0, true, true, CompressorChoice::Kind::MotionJpeg, "mjpeg",
-         176, 144},
+        {"JPEG with sound, Motion JPEG", ColourMode::None, PictureKind::Jpeg, true,
+         CompressorChoice::Kind::MotionJpeg, "mjpeg", 176, 144},
     };
     // About a robot's link speed, so that sound piles up between pictures.
     SimOptions slow;
@@ -97,18 +99,18 @@ TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
     StartSim(slow);
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CameraSetup setup = MakeCameraSetup(c.colourMode, c.jpeg, c.audio);
+        CameraSetup setup = MakeCameraSetup(c.colourMode, c.kind, c.audio);
         RecordingUi ui;
-        ui.stopWhen = StopOnceRecorded(c.audio);
-        Capture(setup, Choose(c.kind, 60), ui);
+        ui.stopWhen = StopOnceRecorded(m_session->Writer(), c.audio);
+        Capture(setup, Choose(c.compressor, 60), ui);
         EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
         EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file", "Connecting",
                                                          "Capturing", "Closing"}));
         EXPECT_FALSE(ui.statusOpen);
-        EXPECT_FALSE(TheCameraLink().IsOpen());
-        const int frames = TheAviWriter().VideoCount();
+        EXPECT_FALSE(m_session->Link().IsOpen());
+        const int frames = m_session->Writer().VideoCount();
         EXPECT_GE(frames, 4);
-        EXPECT_EQ(TheCaptureStats().Frames(), frames) << "the status counts what the file holds";
+        EXPECT_EQ(m_session->Stats().Frames(), frames) << "the status counts what the file holds";
 
         EXPECT_EQ(StreamCount(m_path), c.audio ? 2 : 1);
         auto video = ProbeStream(m_path, "v:0");
@@ -122,10 +124,10 @@ TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
             EXPECT_EQ(audio["codec_name"], "pcm_s16le");
             EXPECT_EQ(audio["sample_rate"], "16000");
             EXPECT_EQ(audio["channels"], "2");
-            EXPECT_GT(TheAviWriter().AudioCount(), 0);
+            EXPECT_GT(m_session->Writer().AudioCount(), 0);
             // ffmpeg may read one sound chunk as several packets: the bytes are what count.
             EXPECT_EQ(PacketBytes(m_path, "a:0"),
-                      static_cast<long long>(TheAviWriter().AudioCount()) * 2048);
+                      static_cast<long long>(m_session->Writer().AudioCount()) * 2048);
         }
         EXPECT_EQ(DecodeErrors(m_path), "");
         fs::remove(m_path);
@@ -134,28 +136,29 @@ TEST_F(CaptureTest, EachKindOfCaptureWritesAFileThatPlays) {
 
 TEST_F(CaptureTest, SoundRepliesGiveBlocksOnlyWhenTheyAreWholeChunks) {
     StartSim();
-    ASSERT_TRUE(TheCameraLink().Open(m_address.data()));
-    ASSERT_TRUE(TheAviWriter().Create(m_path, 610, 176, 144, true,
-                                      Choose(CompressorChoice::Kind::FullFrames)));
+    ASSERT_TRUE(m_session->Link().Open(m_address.data()));
+    ASSERT_TRUE(m_session->Writer().Create(m_path, 610, 176, 144, true,
+                                           Choose(CompressorChoice::Kind::FullFrames)));
     struct Case {
         int replyBytes;
         int blocks;
     };
     for (const Case c :
          {Case{6168, 3}, Case{2057, 0}, Case{0, 0}, Case{2056, 1}, Case{20560, 10}}) {
-        const int before = TheAviWriter().AudioCount();
+        const int before = m_session->Writer().AudioCount();
         m_sim->QueuePayload(Command::AudioChunks,
                             std::vector<std::uint8_t>(static_cast<std::size_t>(c.replyBytes), 3));
-        EXPECT_EQ(CaptureSoundOnce(TheCameraLink(), TheAviWriter()), c.blocks) << c.replyBytes;
-        EXPECT_EQ(TheAviWriter().AudioCount() - before, c.blocks) << c.replyBytes;
+        EXPECT_EQ(CaptureSoundOnce(m_session->Link(), m_session->Writer()), c.blocks)
+            << c.replyBytes;
+        EXPECT_EQ(m_session->Writer().AudioCount() - before, c.blocks) << c.replyBytes;
     }
-    TheAviWriter().Close();
+    m_session->Writer().Close();
     EXPECT_EQ(ProbeStream(m_path, "a:0")["nb_read_packets"], "14");
 }
 
 TEST_F(CaptureTest, AStopHeldAtTheStartLeavesHeadersAndNoFrames) {
     StartSim();
-    CameraSetup setup = MakeCameraSetup(0, false, true);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
     RecordingUi ui;
     ui.stopAfterPasses = 0;
     Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
@@ -171,7 +174,7 @@ TEST_F(CaptureTest, AStopHeldAtTheStartLeavesHeadersAndNoFrames) {
 TEST_F(CaptureTest, AnsweringNoToReplaceLeavesTheFileAndOpensNoStatusWindow) {
     StartSim();
     { std::ofstream(m_path) << "precious"; }
-    CameraSetup setup = MakeCameraSetup(0, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     RecordingUi ui;
     ui.answerYes = false;
     Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
@@ -186,7 +189,7 @@ TEST_F(CaptureTest, AnsweringNoToReplaceLeavesTheFileAndOpensNoStatusWindow) {
 
 TEST_F(CaptureTest, CancellingTheCompressorChoiceCannotCreateTheFile) {
     StartSim();
-    CameraSetup setup = MakeCameraSetup(0, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     RecordingUi ui;
     Capture(
         setup, [] { return std::optional<CompressorChoice>(); }, ui);
@@ -200,13 +203,13 @@ TEST_F(CaptureTest, AnUnsupportedVersionKeepsTheEmptyFileAndSavesTheAddress) {
     SimOptions old;
     old.minor = 51;
     StartSim(old);
-    CameraSetup setup = MakeCameraSetup(0, true, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Jpeg, false);
     RecordingUi ui;
     Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
     EXPECT_EQ(ui.messages, (std::vector<std::string>{kMessageOldVersion, "Failed to connect"}));
     ASSERT_EQ(ui.savedAddresses.size(), 1u);
     EXPECT_EQ(ui.savedAddresses[0], m_address);
-    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(m_session->Link().IsOpen());
     EXPECT_FALSE(ui.statusOpen);
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
 }
@@ -214,12 +217,12 @@ TEST_F(CaptureTest, AnUnsupportedVersionKeepsTheEmptyFileAndSavesTheAddress) {
 TEST_F(CaptureTest, AFailedFetchWritesNoFrameAndOnlyCountsAnError) {
     StartSim();
     m_sim->QueuePayload(Command::Jpeg, std::vector<std::uint8_t>(200, 0x42));
-    CameraSetup setup = MakeCameraSetup(0, true, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Jpeg, false);
     RecordingUi ui;
     ui.stopAfterFrames = 2;
     Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(LinkErrorCount(), 1);
+    EXPECT_EQ(m_session->LinkErrorCount(), 1);
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "2");
     ASSERT_FALSE(ui.stats.empty());
     EXPECT_EQ(ui.stats.back().rfind("captured 2 frames\n(1 errors)\n", 0), 0u) << ui.stats.back();
@@ -232,14 +235,14 @@ TEST_F(CaptureTest, APassWithoutAPictureWaitsBeforeTheNext) {
     refused.length = 3;  // outside the picture's window: refused at once
     broken.faults[Command::Yuv10] = refused;
     StartSim(broken);
-    CameraSetup setup = MakeCameraSetup(0, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     RecordingUi ui;
     constexpr int kPasses = 20;
     ui.stopAfterPasses = kPasses;
     const auto start = std::chrono::steady_clock::now();
     Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(LinkErrorCount(), kPasses);
+    EXPECT_EQ(m_session->LinkErrorCount(), kPasses);
     EXPECT_GE(took.count(), kPasses * kIdlePassPauseMs / 1000.0);
     ASSERT_FALSE(ui.stats.empty());
     EXPECT_EQ(ui.stats.back().rfind("captured 0 frames\n(20 errors)\n", 0), 0u) << ui.stats.back();
@@ -260,7 +263,7 @@ TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
         options.bytesPerSecond = c.bytesPerSecond;
         options.cameraFps = c.cameraFps;
         StartSim(options);
-        CameraSetup setup = MakeCameraSetup(0, false, true);
+        CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
         RecordingUi ui;
         // Long enough that the first sound fetch, which brings what piled up since the
         // connection, weighs little; the checks hold at any length.
@@ -278,7 +281,7 @@ TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
         EXPECT_LE(std::abs(video - audio), 0.02 * wall.count())
             << "video " << video << " s, sound " << audio << " s, wall " << wall.count() << " s";
         EXPECT_EQ(DecodeErrors(m_path), "");
-        TheCameraLink().Close();
+        m_session->Link().Close();
         fs::remove(m_path);
     }
 }

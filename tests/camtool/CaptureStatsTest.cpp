@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "camtool/CaptureStats.h"
-#include "camtool/LatestFrame.h"
 #include "link/RobotLink.h"
 #include "tests/camtool/RecordingUi.h"
 #include "tests/support/TestSupport.h"
@@ -18,7 +17,8 @@ TEST(CaptureStats, CountsPicturesAndErrorsAndShowsTheRateFromTheEleventhPicture)
     RecordingUi ui;
     CaptureStats stats;
     stats.Reset();
-    LinkErrorCount() = 2;
+    stats.CountError();
+    stats.CountError();
     for (int i = 0; i < 10; ++i) {
         stats.Update(ui, true);
     }
@@ -33,12 +33,12 @@ TEST(CaptureStats, CountsPicturesAndErrorsAndShowsTheRateFromTheEleventhPicture)
 TEST(CaptureStats, PassesWithoutAPictureKeepTheCountAndAreNotShownTwice) {
     RecordingUi ui;
     CaptureStats stats;
-    LinkErrorCount() = 7;
+    stats.CountError();
     stats.Reset();
-    EXPECT_EQ(LinkErrorCount(), 0) << "a reset starts the errors again";
+    EXPECT_EQ(stats.Errors(), 0) << "a reset starts the errors again";
     stats.Update(ui, false);
     stats.Update(ui, false);
-    ++LinkErrorCount();
+    stats.CountError();
     stats.Update(ui, false);
     ASSERT_EQ(ui.stats.size(), 2u);
     EXPECT_EQ(ui.stats[0], "captured 0 frames\n(0 errors)\n");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "camtool/CameraSetup.h"
 #include "camtool/ColorOverlay.h"
@@ -46,7 +47,7 @@ const MapPlace* BorderMapAt(int x, int y) {
 }
 
 TEST(ColorOverlayBorder, AnEmptyMapGivesEightGreyAreasAndLeavesEverythingElseAlone) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     DrawColorOverlay(setup, map);
     for (int y = 0; y < setup.displayHeight; ++y) {
@@ -58,7 +59,7 @@ TEST(ColorOverlayBorder, AnEmptyMapGivesEightGreyAreasAndLeavesEverythingElseAlo
 }
 
 TEST(ColorOverlayBorder, EachChannelLandsInItsOwnMapInItsOwnColour) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[static_cast<std::size_t>(10 * kMapColumns + 20)] = 0xFF;  // every channel at (20, 10)
     DrawColorOverlay(setup, map);
@@ -74,7 +75,7 @@ TEST(ColorOverlayBorder, EachChannelLandsInItsOwnMapInItsOwnColour) {
 }
 
 TEST(ColorOverlayBorder, TopLeftCellOfChannel0IsTheLastRowsFirstBytes) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x01;
     DrawColorOverlay(setup, map);
@@ -84,7 +85,7 @@ TEST(ColorOverlayBorder, TopLeftCellOfChannel0IsTheLastRowsFirstBytes) {
 }
 
 TEST(ColorOverlayBorder, BitsZeroAndFourShowInBothTheirMaps) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x11;
     DrawColorOverlay(setup, map);
@@ -93,7 +94,7 @@ TEST(ColorOverlayBorder, BitsZeroAndFourShowInBothTheirMaps) {
 }
 
 TEST(ColorOverlaySide, TopLeftCellLandsBesideThePictureAtAQuarterHeight) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     map[0] = 0x11;  // channels 0 and 4: the lowest channel shows
     DrawColorOverlay(setup, map);
@@ -104,7 +105,7 @@ TEST(ColorOverlaySide, TopLeftCellLandsBesideThePictureAtAQuarterHeight) {
 }
 
 TEST(ColorOverlaySide, OneGreyAreaHoldsEveryChannelAndTheRestStaysBlack) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     ColorDetectMap map{};
     for (int channel = 0; channel < 8; ++channel) {
         map[static_cast<std::size_t>(channel)] = static_cast<std::uint8_t>(1u << channel);
@@ -124,7 +125,7 @@ TEST(ColorOverlaySide, OneGreyAreaHoldsEveryChannelAndTheRestStaysBlack) {
 }
 
 TEST(ColorOverlayNone, DrawsNothing) {
-    CameraSetup setup = MakeCameraSetup(kColourNone, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     ColorDetectMap map;
     map.fill(0xFF);
     DrawColorOverlay(setup, map);
@@ -134,7 +135,7 @@ TEST(ColorOverlayNone, DrawsNothing) {
 }
 
 TEST(DrawChannelMap, WithoutBackgroundLeavesClearCellsAsTheyWere) {
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
     std::fill(setup.displayBuffer.begin(), setup.displayBuffer.end(), std::uint8_t{7});
     ColorDetectMap map{};
     map[1] = 0x02;
@@ -142,6 +143,35 @@ TEST(DrawChannelMap, WithoutBackgroundLeavesClearCellsAsTheyWere) {
                    setup.displayHeight, false);
     EXPECT_EQ(PixelAt(setup, 178, 36), (Bgr{7, 7, 7}));
     EXPECT_EQ(PixelAt(setup, 179, 36), ChannelBgr(1));
+}
+
+// Frame after frame only the changed map rows are drawn again, into display buffers that take
+// turns as in a capture; each must match a full drawing, also where several channels share a
+// cell or a cell clears.
+TEST(UpdateColorOverlay, GivesTheSamePixelsAsAFullDrawingFrameAfterFrame) {
+    for (const ColourMode mode : {ColourMode::Border, ColourMode::Side}) {
+        SCOPED_TRACE(mode == ColourMode::Border ? "border" : "side");
+        CameraSetup updated = MakeCameraSetup(mode, PictureKind::Yuv10, false);
+        std::array<std::vector<std::uint8_t>, 2> writerSlots;
+        writerSlots.fill(std::vector<std::uint8_t>(updated.displayBuffer.size(), 0));
+        ColorDetectMap map{};
+        std::uint32_t seed = 12345;
+        for (int frame = 0; frame < 12; ++frame) {
+            // A few cells change a frame, in a few rows; every sixth frame none does.
+            const int changes = frame % 6 == 5 ? 0 : 1 + frame % 4;
+            for (int i = 0; i < changes; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                map[(seed >> 8) % map.size()] = static_cast<std::uint8_t>(seed >> 24);
+            }
+            UpdateColorOverlay(updated, map);
+            CameraSetup full = MakeCameraSetup(mode, PictureKind::Yuv10, false);
+            DrawColorOverlay(full, map);
+            ASSERT_EQ(updated.displayBuffer, full.displayBuffer) << "frame " << frame;
+            // As the capture hands its buffer to the writer: the next frame is composed into
+            // the one the writer gives back, black at first, then two frames old.
+            updated.displayBuffer.swap(writerSlots[static_cast<std::size_t>(frame % 2)]);
+        }
+    }
 }
 
 }  // namespace

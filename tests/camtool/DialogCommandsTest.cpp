@@ -67,7 +67,7 @@ TEST_F(PreviewTest, EscapeHeldBeforePreviewConnectsAndRunsNoPass) {
     EXPECT_FALSE(SimSaw(Command::Yuv10));
     EXPECT_FALSE(SimSaw(Command::Jpeg));
     EXPECT_EQ(Dialog().PreviewFramesShown(), 0);
-    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(Dialog().Session().Link().IsOpen());
     EXPECT_EQ(FindTopLevel(kPreviewTitle), nullptr);
 }
 
@@ -123,7 +123,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
         ReleaseStopKey();
         EXPECT_TRUE(m_messages.Texts().isEmpty());
         EXPECT_GT(Dialog().PreviewFramesShown(), 0);
-        EXPECT_FALSE(TheCameraLink().IsOpen());
+        EXPECT_FALSE(Dialog().Session().Link().IsOpen());
 
         CameraSetup setup;
         RobotAddress address{};
@@ -136,7 +136,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
         EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
         EXPECT_EQ(notice, kPreviewStopHint) << "how to stop, in the first seconds";
         ASSERT_EQ(picture.size(), QSize(setup.displayWidth, setup.displayHeight));
-        if (setup.colourMode == kColourSide) {
+        if (setup.colourMode == ColourMode::Side) {
             // The merged map's grey shows beside the picture, right way up.
             EXPECT_EQ(QColor(picture.pixel(265, 107)), QColor(192, 192, 192));
             EXPECT_EQ(QColor(picture.pixel(267, 0)), QColor(0, 0, 0));
@@ -188,9 +188,9 @@ TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
     EXPECT_EQ(status, "LAN Test");
     EXPECT_TRUE(stats.startsWith("captured ")) << stats.toStdString();
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
-    EXPECT_FALSE(TheCameraLink().IsOpen());
-    const std::string& text = TheCaptureStats().LastText();
-    EXPECT_GT(TheCaptureStats().Frames(), 10);
+    EXPECT_FALSE(Dialog().Session().Link().IsOpen());
+    const std::string& text = Dialog().Session().Stats().LastText();
+    EXPECT_GT(Dialog().Session().Stats().Frames(), 10);
     EXPECT_NE(text.find("\nOverall: "), std::string::npos) << text;
     EXPECT_NE(text.find("\nPeak: "), std::string::npos) << text;
     EXPECT_NE(text.find(" frames per sec\n"), std::string::npos) << text;
@@ -221,7 +221,7 @@ protected:
         Edit("1018")->setText(QString::fromStdString(m_path));
     }
     void TearDown() override {
-        TheAviWriter().Close();
+        Dialog().Session().Writer().Close();
         LumivorDialogTest::TearDown();
     }
     std::string m_path;
@@ -235,7 +235,7 @@ TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
     Control<QPushButton>("1030")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
-    const int frames = TheAviWriter().VideoCount();
+    const int frames = Dialog().Session().Writer().VideoCount();
     EXPECT_GT(frames, 0);
     auto video = ProbeStream(m_path, "v:0");
     EXPECT_EQ(video["codec_name"], "mjpeg");

@@ -40,8 +40,7 @@ protected:
     }
     void TearDown() override {
         ReleaseStopKey();
-        m_dialog.reset();
-        TheCameraLink().Close();
+        m_dialog.reset();  // its session closes the link
         qputenv("HOME", m_home);
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);

@@ -1,57 +1,19 @@
-// Guards the frame pipeline: the fetch over a real link, the latest-frame slot, the error
-// count and the composing of the display buffer.
+// Guards the frame pipeline: the session's fetch over a real link into the latest frame, its
+// error count, and the composing of the display buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "camtool/CameraSession.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/FrameCompose.h"
-#include "camtool/LatestFrame.h"
 #include "link/Protocol.h"
-#include "link/RobotLink.h"
+#include "tests/frames/JpegFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-class LatestFrameSlotTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        LatestFrame().ready = false;
-        LatestFrame().frameLength = kFrameBytes;
-        LinkErrorCount() = 0;
-    }
-};
-
-FrameBuffer FilledPicture(std::uint8_t value) {
-    FrameBuffer picture;
-    picture.fill(value);
-    return picture;
-}
-
-TEST_F(LatestFrameSlotTest, KeepsTheWaitingFrameAndDropsTheNewOne) {
-    ColorDetectMap map;
-    map.fill(4);
-    OnFrame(FilledPicture(1), &map);
-    ASSERT_TRUE(LatestFrame().ready);
-    map.fill(9);
-    OnFrame(FilledPicture(2), &map);
-    EXPECT_EQ(LatestFrame().picture[0], 1);
-    EXPECT_EQ(LatestFrame().map[0], 4);
-
-    LatestFrame().ready = false;  // the consumer took it
-    OnFrame(FilledPicture(3), nullptr);
-    EXPECT_TRUE(LatestFrame().ready);
-    EXPECT_EQ(LatestFrame().picture[kFrameBytes - 1], 3);
-    EXPECT_EQ(LatestFrame().map[0], 4) << "a frame without a map keeps the old map";
-}
-
-TEST_F(LatestFrameSlotTest, ErrorsOnlyCount) {
-    OnLinkError("GetImageYUV10 failed");
-    OnLinkError("GetColorData failed");
-    EXPECT_EQ(LinkErrorCount(), 2);
-    EXPECT_FALSE(LatestFrame().ready);
-}
 
 TEST(CopyPictureRows, CopiesRowForRowAndSkipsTheRestOfEachDestinationRow) {
     const std::vector<std::uint8_t> source{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2
@@ -65,26 +27,28 @@ TEST(CopyPictureRows, CopiesRowForRowAndSkipsTheRestOfEachDestinationRow) {
     EXPECT_EQ(destination, expected);
 }
 
-TEST_F(LatestFrameSlotTest, WithoutColourTheDisplayIsExactlyThePicture) {
-    CameraSetup setup = MakeCameraSetup(kColourNone, false, false);
-    for (std::size_t i = 0; i < LatestFrame().picture.size(); ++i) {
-        LatestFrame().picture[i] = static_cast<std::uint8_t>(i * 7);
+TEST(ComposeLatestFrame, WithoutColourTheDisplayIsExactlyThePicture) {
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
+    LatestFrameSlot latest;
+    for (std::size_t i = 0; i < latest.picture.size(); ++i) {
+        latest.picture[i] = static_cast<std::uint8_t>(i * 7);
     }
-    LatestFrame().map.fill(0xFF);
-    LatestFrame().ready = true;
-    ASSERT_TRUE(ComposeLatestFrame(setup));
-    EXPECT_FALSE(LatestFrame().ready);
-    EXPECT_TRUE(std::equal(setup.displayBuffer.begin(), setup.displayBuffer.end(),
-                           LatestFrame().picture.begin()));
-    EXPECT_FALSE(ComposeLatestFrame(setup)) << "nothing new waits";
+    latest.map.fill(0xFF);
+    latest.ready = true;
+    ASSERT_TRUE(ComposeLatestFrame(setup, latest));
+    EXPECT_FALSE(latest.ready);
+    EXPECT_TRUE(
+        std::equal(setup.displayBuffer.begin(), setup.displayBuffer.end(), latest.picture.begin()));
+    EXPECT_FALSE(ComposeLatestFrame(setup, latest)) << "nothing new waits";
 }
 
-TEST_F(LatestFrameSlotTest, TheBorderLayoutPutsThePictureBetweenTheMapRows) {
-    CameraSetup setup = MakeCameraSetup(kColourBorder, false, false);
-    LatestFrame().picture.fill(0x55);
-    LatestFrame().map.fill(0);
-    LatestFrame().ready = true;
-    ASSERT_TRUE(ComposeLatestFrame(setup));
+TEST(ComposeLatestFrame, TheBorderLayoutPutsThePictureBetweenTheMapRows) {
+    CameraSetup setup = MakeCameraSetup(ColourMode::Border, PictureKind::Yuv10, false);
+    LatestFrameSlot latest;
+    latest.picture.fill(0x55);
+    latest.map.fill(0);
+    latest.ready = true;
+    ASSERT_TRUE(ComposeLatestFrame(setup, latest));
     const auto byteAt = [&](int x, int rowFromBottom) {
         return setup.displayBuffer[static_cast<std::size_t>(rowFromBottom * 268 + x) * 3u];
     };
@@ -97,72 +61,109 @@ TEST_F(LatestFrameSlotTest, TheBorderLayoutPutsThePictureBetweenTheMapRows) {
     EXPECT_EQ(byteAt(0, 222), 192) << "grey of map 0 above the picture";
 }
 
+// A flat JPEG of one colour, as the robot would send it.
+std::vector<std::uint8_t> FlatJpeg(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    JpegPicture picture;
+    picture.paint = [=](int /*x*/, int /*y*/, std::uint8_t* rgb) {
+        rgb[0] = red;
+        rgb[1] = green;
+        rgb[2] = blue;
+    };
+    return EncodeJpeg(picture);
+}
+
 // The fetch over a real loopback link to the simulator.
-class FetchFrameTest : public LatestFrameSlotTest {
+class SessionFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LatestFrameSlotTest::SetUp();
         m_sim = StartSimOnEphemeralPort();
         ASSERT_TRUE(m_sim.Started());
-        ASSERT_TRUE(m_link.Connect(m_sim.address.data(), m_sim.port));
-        m_link.SetErrorCallback(OnLinkError);
+        ASSERT_TRUE(m_session->Link().Connect(m_sim.address.data(), m_sim.port));
     }
 
     RunningSim m_sim;
-    RobotLink m_link;
+    std::unique_ptr<CameraSession> m_session = std::make_unique<CameraSession>();
 };
 
-TEST_F(FetchFrameTest, DeliversEachPictureKindWithItsMapWhenAsked) {
+TEST_F(SessionFetchTest, DeliversEachPictureKindWithItsMapWhenAsked) {
     struct Case {
-        bool jpeg;
-        bool colour;
+        PictureKind kind;
+        ColourMode colour;
     };
     for (const Case c :
-         {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
-        LatestFrame().ready = false;
-        LatestFrame().picture.fill(0);
-        LatestFrame().map.fill(0xAA);
-        m_link.SetFrameMode(OnFrame, c.jpeg, c.colour);
-        m_link.FetchFrame();
-        ASSERT_TRUE(LatestFrame().ready) << "jpeg " << c.jpeg << " colour " << c.colour;
-        EXPECT_TRUE(std::any_of(LatestFrame().picture.begin(), LatestFrame().picture.end(),
+         {Case{PictureKind::Yuv10, ColourMode::None}, Case{PictureKind::Jpeg, ColourMode::None},
+          Case{PictureKind::Yuv10, ColourMode::Border},
+          Case{PictureKind::Jpeg, ColourMode::Side}}) {
+        const bool colour = c.colour != ColourMode::None;
+        SCOPED_TRACE(c.kind == PictureKind::Jpeg ? "JPEG" : "YUV10");
+        SCOPED_TRACE(colour ? "with maps" : "without maps");
+        LatestFrameSlot& latest = m_session->LatestFrame();
+        latest.picture.fill(0);
+        latest.map.fill(0xAA);
+        ASSERT_TRUE(m_session->FetchFrame(MakeCameraSetup(c.colour, c.kind, false)));
+        ASSERT_TRUE(latest.ready);
+        EXPECT_TRUE(std::any_of(latest.picture.begin(), latest.picture.end(),
                                 [](std::uint8_t b) { return b != 0; }));
-        // The link blanks the first cells of the map's bottom row.
-        EXPECT_EQ(LatestFrame().map[kColorMapClearedOffset] == 0, c.colour);
+        // The link blanks the first cells of the map's bottom row; without maps the old map
+        // stays.
+        EXPECT_EQ(latest.map[kColorMapClearedOffset] == 0, colour);
+        EXPECT_TRUE(m_session->TakeLatestFrame());
     }
-    EXPECT_EQ(LinkErrorCount(), 0);
+    EXPECT_EQ(m_session->LinkErrorCount(), 0);
 }
 
-TEST_F(FetchFrameTest, AColourMapFailureLosesThePictureOfThatPass) {
+TEST_F(SessionFetchTest, KeepsTheWaitingFrameAndDropsTheNewOne) {
+    const CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Jpeg, false);
+    m_sim->QueuePayload(Command::Jpeg, FlatJpeg(255, 0, 0));
+    m_sim->QueuePayload(Command::Jpeg, FlatJpeg(0, 0, 255));
+    m_sim->QueuePayload(Command::Jpeg, FlatJpeg(0, 255, 0));
+    const LatestFrameSlot& latest = m_session->LatestFrame();
+    const auto red = [&] { return latest.picture[2]; };  // blue, green, red
+    const auto blue = [&] { return latest.picture[0]; };
+
+    ASSERT_TRUE(m_session->FetchFrame(setup));
+    EXPECT_GT(red(), 200);
+    EXPECT_FALSE(m_session->FetchFrame(setup)) << "the blue picture arrives while red waits";
+    EXPECT_TRUE(latest.ready);
+    EXPECT_GT(red(), 200);
+    EXPECT_LT(blue(), 50);
+
+    ASSERT_TRUE(m_session->TakeLatestFrame());
+    ASSERT_TRUE(m_session->FetchFrame(setup));
+    EXPECT_GT(latest.picture[1], 200) << "the green one, fetched after the red was taken";
+    EXPECT_EQ(m_session->LinkErrorCount(), 0);
+}
+
+TEST_F(SessionFetchTest, AColourMapFailureLosesThePictureOfThatPass) {
     CommandFault noMap;
     noMap.zeroReplies = -1;
     m_sim->SetFault(Command::ColorMap, noMap);
-    m_link.SetFrameMode(OnFrame, false, true);
-    m_link.FetchFrame();
-    EXPECT_FALSE(LatestFrame().ready);
-    EXPECT_EQ(LinkErrorCount(), 1);
+    CameraSetup setup = MakeCameraSetup(ColourMode::Side, PictureKind::Yuv10, false);
+    EXPECT_FALSE(m_session->FetchFrame(setup));
+    EXPECT_FALSE(m_session->LatestFrame().ready);
+    EXPECT_EQ(m_session->LinkErrorCount(), 1);
 
-    CameraSetup setup = MakeCameraSetup(kColourSide, false, false);
-    EXPECT_FALSE(ComposeLatestFrame(setup));
+    EXPECT_FALSE(ComposeLatestFrame(setup, m_session->LatestFrame()));
     EXPECT_TRUE(std::all_of(setup.displayBuffer.begin(), setup.displayBuffer.end(),
                             [](std::uint8_t b) { return b == 0; }))
         << "nothing is drawn for that pass";
 }
 
-TEST_F(FetchFrameTest, FailedStepsCountOneErrorEachAndDeliverNothing) {
+TEST_F(SessionFetchTest, FailedStepsCountOneErrorEachAndDeliverNothing) {
     struct Case {
         const char* what;
-        bool jpeg;
+        PictureKind kind;
         std::uint8_t command;
         std::vector<std::uint8_t> payload;  // empty: the server never has a picture
     };
     const std::vector<Case> cases{
-        {"a JPEG that does not decode", true, Command::Jpeg, std::vector<std::uint8_t>(100, 7)},
-        {"no JPEG", true, Command::Jpeg, {}},
-        {"no YUV10 record", false, Command::Yuv10, {}},
+        {"a JPEG that does not decode", PictureKind::Jpeg, Command::Jpeg,
+         std::vector<std::uint8_t>(100, 7)},
+        {"no JPEG", PictureKind::Jpeg, Command::Jpeg, {}},
+        {"no YUV10 record", PictureKind::Yuv10, Command::Yuv10, {}},
     };
     for (const Case& c : cases) {
-        LinkErrorCount() = 0;
+        m_session->Stats().Reset();
         m_sim->ClearFaults();
         if (c.payload.empty()) {
             CommandFault nothing;
@@ -171,10 +172,10 @@ TEST_F(FetchFrameTest, FailedStepsCountOneErrorEachAndDeliverNothing) {
         } else {
             m_sim->QueuePayload(c.command, c.payload);
         }
-        m_link.SetFrameMode(OnFrame, c.jpeg, false);
-        m_link.FetchFrame();
-        EXPECT_FALSE(LatestFrame().ready) << c.what;
-        EXPECT_EQ(LinkErrorCount(), 1) << c.what;
+        EXPECT_FALSE(m_session->FetchFrame(MakeCameraSetup(ColourMode::None, c.kind, false)))
+            << c.what;
+        EXPECT_FALSE(m_session->LatestFrame().ready) << c.what;
+        EXPECT_EQ(m_session->LinkErrorCount(), 1) << c.what;
     }
 }
 

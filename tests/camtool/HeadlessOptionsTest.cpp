@@ -32,8 +32,8 @@ TEST(HeadlessOptions, ACaptureTakesEveryOption) {
     EXPECT_EQ(o.file, "out.avi");
     ASSERT_TRUE(o.address.has_value());
     EXPECT_EQ(*o.address, (RobotAddress{127, 0, 0, 9}));
-    EXPECT_TRUE(o.jpeg);
-    EXPECT_EQ(o.colourMode, kColourBorder);
+    EXPECT_EQ(o.pictureKind, PictureKind::Jpeg);
+    EXPECT_EQ(o.colourMode, ColourMode::Border);
     EXPECT_FALSE(o.audio);
     EXPECT_EQ(o.compressor.kind, CompressorChoice::Kind::MotionJpeg);
     EXPECT_EQ(o.compressor.quality, 40);
@@ -46,8 +46,8 @@ TEST(HeadlessOptions, DefaultsFollowTheDialog) {
     const HeadlessOptions o = Parsed({"--test-lan", "--seconds", "1.5"});
     EXPECT_EQ(o.mode, HeadlessOptions::Mode::TestLan);
     EXPECT_FALSE(o.address.has_value());
-    EXPECT_FALSE(o.jpeg);
-    EXPECT_EQ(o.colourMode, kColourNone);
+    EXPECT_EQ(o.pictureKind, PictureKind::Yuv10);
+    EXPECT_EQ(o.colourMode, ColourMode::None);
     EXPECT_TRUE(o.audio);
     EXPECT_EQ(o.compressor.kind, CompressorChoice::Kind::FullFrames);
     EXPECT_DOUBLE_EQ(o.seconds.value_or(0), 1.5);

@@ -72,8 +72,8 @@ TEST_F(LumivorDialogTest, TheSetupFollowsTheChoices) {
     RobotAddress address{};
     ASSERT_TRUE(Dialog().BuildSetup(setup, address));
     EXPECT_EQ(address, (RobotAddress{7, 0, 1, 100}));
-    EXPECT_EQ(setup.colourMode, kColourSide);
-    EXPECT_TRUE(setup.jpeg);
+    EXPECT_EQ(setup.colourMode, ColourMode::Side);
+    EXPECT_EQ(setup.pictureKind, PictureKind::Jpeg);
     EXPECT_FALSE(setup.audio);
     EXPECT_EQ(setup.displayWidth, 268);
     EXPECT_EQ(setup.displayHeight, 144);
@@ -129,8 +129,8 @@ TEST_F(LumivorDialogTest, OnlyVersions252To299Connect) {
         CameraSetup setup;
         RobotAddress address{};
         ASSERT_TRUE(Dialog().BuildSetup(setup, address));
-        EXPECT_EQ(Dialog().ConnectRobot(setup, address), c.accepted) << version.toStdString();
-        EXPECT_EQ(TheCameraLink().IsOpen(), c.accepted) << version.toStdString();
+        EXPECT_EQ(Dialog().ConnectRobot(address), c.accepted) << version.toStdString();
+        EXPECT_EQ(Dialog().Session().Link().IsOpen(), c.accepted) << version.toStdString();
         EXPECT_EQ(m_messages.Texts(), c.messages) << version.toStdString();
         EXPECT_EQ(ReadProfileString("Settings", "IPADDR"),
                   c.addressSaved ? QString::fromStdString(DottedText(m_sim.address)) : "")
@@ -145,7 +145,7 @@ TEST_F(LumivorDialogTest, ARefusedVersionShowsBothMessagesFromACommand) {
     StartSim(old);
     Control<QPushButton>("1034")->click();
     EXPECT_EQ(m_messages.Texts(), (QStringList{kMessageOldVersion, "Failed to connect"}));
-    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(Dialog().Session().Link().IsOpen());
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
 }
 

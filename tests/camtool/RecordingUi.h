@@ -17,6 +17,7 @@ public:
     std::vector<RobotAddress> savedAddresses;
     bool answerYes = true;
     int stopAfterFrames = 1 << 30;
+    const CaptureStats* frameStats = nullptr;  // whose frames stopAfterFrames counts
     int stopAfterPasses = 1 << 30;
     std::function<bool()> stopWhen;  // asked once a pass as well, when set
     int stopChecks = 0;
@@ -37,7 +38,8 @@ public:
     void CloseStatus() override { statusOpen = false; }
     bool StopRequested() override {
         // The first check comes before the first pass.
-        return stopChecks++ >= stopAfterPasses || TheCaptureStats().Frames() >= stopAfterFrames ||
+        return stopChecks++ >= stopAfterPasses ||
+               (frameStats != nullptr && frameStats->Frames() >= stopAfterFrames) ||
                (stopWhen && stopWhen());
     }
     void FlushInput() override { ++flushes; }

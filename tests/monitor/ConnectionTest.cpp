@@ -129,7 +129,7 @@ TEST_F(MonitorTest, DialogValidatesFieldsInOrderWithTheirPrompts) {
     EXPECT_TRUE(accepted);
     EXPECT_EQ(Doc().m_address, (RobotAddress{127, 0, 0, 100}));
     EXPECT_EQ(Doc().m_pollInterval, 10000);
-    EXPECT_EQ(Doc().m_videoCodec, 1);
+    EXPECT_EQ(Doc().m_videoCodec, PictureKind::Jpeg);
 }
 
 TEST_F(MonitorTest, PollingIntervalBoundsAreAccepted) {

@@ -67,7 +67,7 @@ protected:
     // Writes text as KORVADAT.INI in the current folder (a fresh one per test).
     void WriteVoiceNameFile(const std::string& text) const;
 
-    [[nodiscard]] CKorvaDoc& Doc() const { return *m_app->m_pDocument; }
+    [[nodiscard]] CKorvaDoc& Doc() const { return *m_app->Document(); }
     [[nodiscard]] CKorvaView& View() const { return *m_app->MainFrame()->View(); }
     [[nodiscard]] QString AddressText() const {
         return QString::fromStdString(DottedText(m_address));

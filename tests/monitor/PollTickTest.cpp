@@ -29,20 +29,20 @@ QString LineOf(const std::vector<std::uint8_t>& record) {
 
 TEST_F(MonitorTest, TickAsksInItsFixedOrder) {
     const struct {
-        int codec;
+        PictureKind kind;
         std::uint8_t pictureCommand;
-    } cases[] = {{0, Command::Yuv10}, {1, Command::Jpeg}};
+    } cases[] = {{PictureKind::Yuv10, Command::Yuv10}, {PictureKind::Jpeg, Command::Jpeg}};
     StartSim();
     ASSERT_TRUE(StartMonitor());
     for (const auto& c : cases) {
-        Doc().m_videoCodec = c.codec;
+        Doc().m_videoCodec = c.kind;
         m_sim->ClearReceived();
         View().OnTimer();
         // Audio is off, so no sound is fetched.
         EXPECT_EQ(CommandsOf(m_sim->Received()),
                   (std::vector<std::uint8_t>{c.pictureCommand, Command::ColorMap, Command::SemData,
                                              Command::VoiceDict}))
-            << "codec " << c.codec;
+            << "picture command " << int{c.pictureCommand};
     }
 }
 

@@ -7,14 +7,16 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "avi/AviWriter.h"
+#include "camtool/CameraSession.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/LatestFrame.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
+#include "tests/frames/JpegFixture.h"
 #include "tests/integration/camtool/FaultCampaign.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,6 +44,14 @@ std::vector<int> Offsets(int replyBytes, int stride) {
         offsets.push_back(at);
     }
     return offsets;
+}
+
+// The reply as the robot sends it: the length word, then the payload.
+std::vector<std::uint8_t> Framed(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> reply(kLengthWordBytes + payload.size());
+    WriteLe32(reply.data(), static_cast<std::uint32_t>(payload.size()));
+    std::copy(payload.begin(), payload.end(), reply.begin() + kLengthWordBytes);
+    return reply;
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -73,30 +83,38 @@ protected:
         EXPECT_LT(seconds, kNoWaitSeconds) << "a close made the pass wait";
     }
 
-    // One pass's picture fetch with the reply of `command` cut off at each offset.
-    void SweepFrameFetch(std::uint8_t command, bool jpeg, bool colour,
-                         const std::vector<int>& offsets, int replyBytes) {
+    // One pass's frame fetch with the reply of `command` cut off at each offset. A close at or
+    // after the reply's last byte leaves it whole, which is a picture like any. With a JPEG,
+    // that picture is queued cut for every offset, so the cut is always of a reply of known
+    // length.
+    void SweepFrameFetch(std::uint8_t command, PictureKind kind, bool colour,
+                         const std::vector<int>& offsets, int replyBytes,
+                         const std::vector<std::uint8_t>& jpeg = {}) {
+        const CameraSetup setup =
+            MakeCameraSetup(colour ? ColourMode::Side : ColourMode::None, kind, false);
         for (const int offset : offsets) {
             SCOPED_TRACE("closed after " + std::to_string(offset) + " bytes");
-            CloseAt(command, offset);
-            RobotLink link;
-            ASSERT_TRUE(Open(link));
-            link.SetErrorCallback(OnLinkError);
-            link.SetFrameMode(OnFrame, jpeg, colour);
-            LatestFrame().ready = false;
-            LatestFrame().frameLength = kFrameBytes;
-            LinkErrorCount() = 0;
-            const auto start = Clock::now();
-            link.FetchFrame();
-            Timed(SecondsSince(start));
-            // A close after the last byte leaves a whole reply, which is a picture like any.
-            const bool whole = replyBytes > 0 && offset >= replyBytes;
-            if (whole || (replyBytes == 0 && LatestFrame().ready)) {
-                EXPECT_TRUE(LatestFrame().ready);
-                EXPECT_EQ(LinkErrorCount(), 0);
+            if (jpeg.empty()) {
+                CloseAt(command, offset);
             } else {
-                EXPECT_FALSE(LatestFrame().ready) << "a cut-off reply became a picture";
-                EXPECT_EQ(LinkErrorCount(), 1);
+                m_sim->ClearFaults();
+                m_sim->QueueClosingReply(Command::Jpeg, Framed(jpeg), offset);
+            }
+            const auto session = std::make_unique<CameraSession>();
+            ASSERT_TRUE(Open(session->Link()));
+            const auto start = Clock::now();
+            const bool arrived = session->FetchFrame(setup);
+            Timed(SecondsSince(start));
+            const bool whole = offset >= replyBytes;
+            EXPECT_EQ(arrived, whole);
+            EXPECT_EQ(session->LatestFrame().ready, whole) << "a cut-off reply became a picture";
+            EXPECT_EQ(session->LinkErrorCount(), whole ? 0 : 1);
+            if (whole && !jpeg.empty()) {
+                // The queued picture's top-left quadrant is red (rows bottom-up, blue first).
+                const auto& picture = session->LatestFrame().picture;
+                const std::size_t topLeft = std::size_t{kFrameHeight - 1} * kFrameRowBytes;
+                EXPECT_GT(picture[topLeft + 2], 200);
+                EXPECT_LT(picture[topLeft + 1], 60);
             }
         }
     }
@@ -109,19 +127,26 @@ protected:
 
 TEST_F(ClosedReplyTest, Yuv10RecordClosedAtAnyOffsetFailsThePassAtOnce) {
     m_name = "YUV10 (36)";
-    SweepFrameFetch(Command::Yuv10, false, false, Offsets(kYuvReplyBytes, 97), kYuvReplyBytes);
-    SweepFrameFetch(Command::Yuv10, false, false, {kYuvReplyBytes}, kYuvReplyBytes);
+    SweepFrameFetch(Command::Yuv10, PictureKind::Yuv10, false, Offsets(kYuvReplyBytes, 97),
+                    kYuvReplyBytes);
+    SweepFrameFetch(Command::Yuv10, PictureKind::Yuv10, false, {kYuvReplyBytes}, kYuvReplyBytes);
 }
 
 TEST_F(ClosedReplyTest, ColourMapClosedAtAnyOffsetLosesThatPassPicture) {
     m_name = "colour map (35)";
-    SweepFrameFetch(Command::ColorMap, false, true, Offsets(kMapReplyBytes, 13), kMapReplyBytes);
+    SweepFrameFetch(Command::ColorMap, PictureKind::Yuv10, true, Offsets(kMapReplyBytes, 13),
+                    kMapReplyBytes);
 }
 
 TEST_F(ClosedReplyTest, JpegRecordClosedAtAnyOffsetFailsThePassAtOnce) {
     m_name = "JPEG (34)";
-    // The pictures differ in length; offsets past a picture's end give that whole picture.
-    SweepFrameFetch(Command::Jpeg, true, false, Offsets(6000, 61), 0);
+    JpegPicture quadrants;
+    quadrants.paint = [](int x, int y, std::uint8_t* rgb) { PaintQuadrants(176, 144, x, y, rgb); };
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(quadrants);
+    const int replyBytes = kLengthWordBytes + static_cast<int>(jpeg.size());
+    SweepFrameFetch(Command::Jpeg, PictureKind::Jpeg, false, Offsets(replyBytes, 61), replyBytes,
+                    jpeg);
+    SweepFrameFetch(Command::Jpeg, PictureKind::Jpeg, false, {replyBytes}, replyBytes, jpeg);
 }
 
 TEST_F(ClosedReplyTest, HelloClosedAtAnyOffsetLeavesTheLinkClosed) {
@@ -153,7 +178,8 @@ TEST_F(ClosedReplyTest, SoundReplyClosedAtAnyOffsetWritesNoBlock) {
         ASSERT_TRUE(Open(link));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const auto start = Clock::now();
-        const int blocks = CaptureSoundOnce(link, TheAviWriter());
+        AviWriter closed;  // the blocks are counted, not written
+        const int blocks = CaptureSoundOnce(link, closed);
         Timed(SecondsSince(start));
         EXPECT_EQ(blocks, offset >= kFullSoundReplyBytes ? kAudioMaxChunks : 0);
     }

@@ -107,8 +107,7 @@ protected:
     }
     void TearDown() override {
         ReleaseStopKey();
-        m_dialog.reset();
-        TheCameraLink().Close();
+        m_dialog.reset();  // its session closes the link
     }
 
     void Choose(const PreviewScenario& s) {
@@ -181,7 +180,7 @@ TEST_P(PreviewFaultTest, PassesStayWithinTheLinkTimeOutsAndTheNextPreviewShowsPi
     if (last != FaultKind::CloseAt && last != FaultKind::RestartSim) {
         EXPECT_TRUE(campaign.Recovered()) << "no pictures on the same link after the faults";
     }
-    EXPECT_FALSE(TheCameraLink().IsOpen());
+    EXPECT_FALSE(m_dialog->Session().Link().IsOpen());
     EXPECT_FALSE(RobotAudio::IsOpen());
     EXPECT_EQ(FindPreview(), nullptr);
 
