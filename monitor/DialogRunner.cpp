@@ -2,21 +2,21 @@
 
 #include <QDialog>
 
+#include "monitor/AppHook.h"
+
 namespace {
 
-DialogRunner s_runner;
+const QString kRunnerName = QStringLiteral("korvalisDialogRunner");
 
 }  // namespace
 
 int RunModal(QDialog& dialog) {
-    if (s_runner) {
-        return s_runner(dialog);
+    if (const DialogRunner runner = InstalledAppHook<DialogRunner>(kRunnerName)) {
+        return runner(dialog);
     }
     return dialog.exec();
 }
 
 DialogRunner SetDialogRunner(DialogRunner runner) {
-    DialogRunner previous = std::move(s_runner);
-    s_runner = std::move(runner);
-    return previous;
+    return ReplaceAppHook(kRunnerName, std::move(runner));
 }

@@ -56,20 +56,13 @@ void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
 
 }  // namespace
 
-CKorvalisApp* CKorvalisApp::s_instance = nullptr;
-
-CKorvalisApp::CKorvalisApp() {
-    s_instance = this;
-}
+CKorvalisApp::CKorvalisApp() = default;
 
 CKorvalisApp::~CKorvalisApp() {
     m_frame.reset();
     m_document.reset();
     // Lets the sound already queued play out before the device goes.
     RobotAudio::Close();
-    if (s_instance == this) {
-        s_instance = nullptr;
-    }
 }
 
 bool CKorvalisApp::InitInstance(const QStringList& arguments) {

@@ -18,9 +18,6 @@ public:
     CKorvalisApp();
     ~CKorvalisApp() override;
 
-    // The one application object, or nullptr.
-    [[nodiscard]] static CKorvalisApp* Instance() { return s_instance; }
-
     // Start-up with the program's arguments (without the program name): "--address A.B.C.D"
     // puts that address into the connection dialog; a file name opens that document instead of
     // asking. An unattended run adds --connect (the dialog counts as confirmed), --poll MS,
@@ -53,7 +50,6 @@ private:
     void StartQuitTimer(int afterMs);
     void QuitNow();
 
-    static CKorvalisApp* s_instance;
     bool m_printStats = false;
     bool m_quitRequested = false;
     int m_exitCode = 0;

@@ -10,12 +10,17 @@
 #include <ctime>
 
 #include "KorvaBuildInfo.h"
+#include "monitor/AppHook.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/SessionReport.h"
 
 namespace {
 
-SaveFileAsker s_asker;
+const QString kAskerName = QStringLiteral("korvalisSaveFileAsker");
+
+SaveFileAsker InstalledAsker() {
+    return InstalledAppHook<SaveFileAsker>(kAskerName);
+}
 
 std::vector<std::string> ListLinesOf(const QWidget& form, int controlId) {
     std::vector<std::string> lines;
@@ -95,19 +100,18 @@ QString ProposedRecordingPath() {
 }
 
 QString AskRecordingPath(QWidget* parent, const QString& proposedPath) {
-    if (s_asker) {
-        return s_asker(parent, proposedPath);
+    if (const SaveFileAsker asker = InstalledAsker()) {
+        return asker(parent, proposedPath);
     }
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Record Session"), proposedPath,
                                         QStringLiteral("MCAP recordings (*.mcap);;All Files (*)"));
 }
 
 QString AskReportPath(QWidget* parent, const QString& proposedPath) {
-    return s_asker ? s_asker(parent, proposedPath) : AskWithFileDialog(parent, proposedPath);
+    const SaveFileAsker asker = InstalledAsker();
+    return asker ? asker(parent, proposedPath) : AskWithFileDialog(parent, proposedPath);
 }
 
 SaveFileAsker SetSaveFileAsker(SaveFileAsker asker) {
-    SaveFileAsker previous = std::move(s_asker);
-    s_asker = std::move(asker);
-    return previous;
+    return ReplaceAppHook(kAskerName, std::move(asker));
 }

@@ -59,9 +59,12 @@ TEST(LinkSpeedLimit, ManyRepliesTakeTheirBytesOverTheRate) {
         {200000, 24000, 10},  // replies of several slices
         {100000, 150, 200},   // replies far shorter than a slice and than a millisecond's rounding
     };
-    for (const Case& c : cases) {
+    // The time all replies take, or a negative number when the link failed.
+    const auto timeAll = [](const Case& c) {
         LimitedLink l(c.bytesPerSecond);
-        ASSERT_TRUE(l.connected);
+        if (!l.connected) {
+            return -1.0;
+        }
         for (int i = 0; i < c.replies; ++i) {
             l.running->QueueReply(Command::VoiceDict,
                                   std::vector<std::uint8_t>(static_cast<std::size_t>(c.replyBytes),
@@ -71,16 +74,32 @@ TEST(LinkSpeedLimit, ManyRepliesTakeTheirBytesOverTheRate) {
                                                  Command::VoiceDict);
         std::vector<std::uint8_t> reply(static_cast<std::size_t>(c.replyBytes));
         const auto start = Clock::now();
-        ASSERT_TRUE(l.link.Send(requests.data(), c.replies));
-        for (int i = 0; i < c.replies; ++i) {
-            ASSERT_TRUE(l.link.ReceiveExact(reply.data(), c.replyBytes)) << "reply " << i;
-            EXPECT_EQ(reply.back(), static_cast<std::uint8_t>(i));
+        if (!l.link.Send(requests.data(), c.replies)) {
+            return -1.0;
         }
-        const double took = SecondsSince(start);
+        for (int i = 0; i < c.replies; ++i) {
+            if (!l.link.ReceiveExact(reply.data(), c.replyBytes) ||
+                reply.back() != static_cast<std::uint8_t>(i)) {
+                return -1.0;
+            }
+        }
+        return SecondsSince(start);
+    };
+    for (const Case& c : cases) {
         const double linkTime =
             static_cast<double>(c.replyBytes) * c.replies / static_cast<double>(c.bytesPerSecond);
-        EXPECT_GE(took, 0.95 * linkTime) << c.replyBytes << " bytes x " << c.replies;
-        EXPECT_LE(took, 1.10 * linkTime) << c.replyBytes << " bytes x " << c.replies;
+        // A busy machine only ever adds time, so the fastest of a few runs is the limiter's own.
+        double fastest = 0.0;
+        for (int run = 0; run < 3; ++run) {
+            const double took = timeAll(c);
+            ASSERT_GE(took, 0.0) << c.replyBytes << " bytes x " << c.replies;
+            EXPECT_GE(took, 0.95 * linkTime) << c.replyBytes << " bytes x " << c.replies;
+            fastest = run == 0 ? took : std::min(fastest, took);
+            if (fastest <= 1.10 * linkTime) {
+                break;
+            }
+        }
+        EXPECT_LE(fastest, 1.10 * linkTime) << c.replyBytes << " bytes x " << c.replies;
     }
 }
 

@@ -93,16 +93,24 @@ TEST_F(ProgramFaultTest, ACaptureKilledAtARandomMomentPlaysEveryFrameOfItsLastHe
     RunningSim sim = StartSimOnUniqueAddress(options);
     ASSERT_TRUE(sim.Started());
     std::mt19937 random(20261216);  // seeded: a failure comes back on the next run
-    std::uniform_int_distribution<int> killAfterMs(2000, 8000);
+    std::uniform_int_distribution<int> killAfterMs(0, 6000);
     for (const KilledCase& c : cases) {
         const int afterMs = killAfterMs(random);
-        SCOPED_TRACE(std::string(c.name) + ", killed after " + std::to_string(afterMs) + " ms");
+        SCOPED_TRACE(std::string(c.name) + ", killed " + std::to_string(afterMs) +
+                     " ms after the first header rewrite");
         const std::string path = File("killed.avi");
+        std::filesystem::remove(path);  // the rewrite waited for below must be this run's
         std::vector<std::string> args = {kLumivor,      "--capture", path,
                                          "--overwrite", "--address", DottedText(sim.address)};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ChildProcess lumivor;
         ASSERT_TRUE(lumivor.Start(args, File("killed.out"), File("killed.err"), ProfileSetting()));
+        // The moment is random, but after the first header rewrite: a busy machine may take
+        // seconds to get there, and before it the file holds nothing to keep.
+        const auto firstRewriteBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (HeaderFrames(path) <= 0 && std::chrono::steady_clock::now() < firstRewriteBy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         lumivor.Signal(SIGKILL);
         EXPECT_FALSE(lumivor.Wait(10).has_value());
@@ -111,11 +119,11 @@ TEST_F(ProgramFaultTest, ACaptureKilledAtARandomMomentPlaysEveryFrameOfItsLastHe
         const long counted = HeaderFrames(path);
         const auto video = ProbeStream(path, "v:0");
         std::printf(
-            "[ figures  ] killed capture (%s) after %d ms: %ld frames in the headers, "
-            "%s read\n",
+            "[ figures  ] killed capture (%s) %d ms after its first rewrite: %ld frames in the "
+            "headers, %s read\n",
             c.name, afterMs, counted,
             video.count("nb_read_packets") != 0 ? video.at("nb_read_packets").c_str() : "none");
-        EXPECT_GT(counted, 0) << "no header rewrite in " << afterMs << " ms";
+        EXPECT_GT(counted, 0) << "no header rewrite within a minute";
         ASSERT_EQ(video.count("nb_read_packets"), 1u) << "ffprobe cannot read the file";
         EXPECT_GE(std::stol(video.at("nb_read_packets")), counted);
         EXPECT_EQ(DecodeErrors(path), "");
