@@ -1,10 +1,13 @@
 #include "camtool/LumivorDlg.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,11 +27,13 @@
 #include "camtool/CameraPass.h"
 #include "camtool/CaptureCommand.h"
 #include "camtool/ColorOverlay.h"
+#include "camtool/CommandThread.h"
 #include "camtool/CompressorDialog.h"
 #include "camtool/LanTest.h"
 #include "camtool/LumivorIcon.h"
 #include "camtool/PreviewGeometry.h"
 #include "camtool/PreviewWindow.h"
+#include "camtool/RelayedCommandUi.h"
 #include "platform/AddressBoxes.h"
 #include "platform/DialogGroupBox.h"
 #include "platform/DialogLayout.h"
@@ -91,10 +96,24 @@ QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const ch
     return radio;
 }
 
+bool CommandThreadWanted() {
+    const char* value = std::getenv(kCommandThreadVariable);
+    return value == nullptr || std::string_view(value) != "0";
+}
+
+// From the command's thread: this thread is to look at its queue of calls.
+void WakeUiThread() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 CLumivorDlg::CLumivorDlg(QWidget* parent)
-    : QDialog(parent), m_session(std::make_unique<CameraSession>()), m_ui(this) {
+    : QDialog(parent),
+      m_session(std::make_unique<CameraSession>()),
+      m_ui(this),
+      m_commandThreadWanted(CommandThreadWanted()) {
     CreateControls();
     ConnectControls();
     LoadAddressFromProfile();
@@ -236,6 +255,9 @@ void CLumivorDlg::SetAddress(const RobotAddress& address) {
 }
 
 void CLumivorDlg::OnBrowse() {
+    if (m_commandRunning) {
+        return;
+    }
     QFileDialog chooser(this, "AVI File", m_aviFileEdit->text(), "AVI files (*.avi)");
     chooser.setObjectName("aviFileDialog");
     chooser.setAcceptMode(QFileDialog::AcceptSave);
@@ -251,6 +273,10 @@ void CLumivorDlg::OnBrowse() {
 }
 
 void CLumivorDlg::done(int result) {
+    if (m_commandRunning) {
+        // The command's thread still uses the session; it ends on the stop keys.
+        return;
+    }
     ReadChoiceControls();
     SaveChoicesToProfile();
     QDialog::done(result);
@@ -316,7 +342,45 @@ void CLumivorDlg::DrawColorOverlay(CameraSetup& setup) {
     ::DrawColorOverlay(setup, m_session->LatestFrame().map);
 }
 
+void CLumivorDlg::RunCommand(const Command& command) {
+    m_commandRunning = true;
+    if (!m_commandThreadWanted) {
+        UiCallQueue atOnce(false, {});
+        RelayedCommandUi ui(m_ui, atOnce);
+        ui.SetPassHook(m_passHook);
+        command(ui, atOnce);
+        m_commandRunning = false;
+        return;
+    }
+    UiCallQueue onUi(true, WakeUiThread);
+    RelayedCommandUi ui(m_ui, onUi);
+    ui.SetPassHook(m_passHook);
+    {
+        const CommandThread thread([&] { command(ui, onUi); }, WakeUiThread);
+        while (!thread.Finished()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            onUi.RunPending();
+            ui.WatchStopKeys();
+        }
+    }
+    onUi.RunPending();  // what the command left to show just before it ended
+    m_commandRunning = false;
+}
+
+void CLumivorDlg::ShowPreviewWindow(PreviewWindow& window, const CameraSetup& setup) {
+    const QRect screenArea = screen()->geometry();
+    const ScreenRect place =
+        PreviewGeometry(screenArea.width(), screenArea.height(), setup.displayWidth,
+                        setup.displayHeight, m_keepAspectRatio);
+    window.setGeometry(screenArea.x() + place.x, screenArea.y() + place.y, place.width,
+                       place.height);
+    window.show();
+}
+
 void CLumivorDlg::OnPreview() {
+    if (m_commandRunning) {
+        return;
+    }
     CameraSetup setup;
     RobotAddress address{};
     if (!BuildSetup(setup, address)) {
@@ -327,49 +391,66 @@ void CLumivorDlg::OnPreview() {
         m_ui.ShowMessage(kMessageNoAudio);
         return;
     }
-    if (!ConnectRobot(address)) {
-        m_ui.ShowMessage(kMessageFailedToConnect);
+    std::unique_ptr<PreviewWindow> window;  // once the link is open
+    bool connected = false;
+    RunCommand([&](CommandUi& ui, UiCallQueue& onUi) {
+        connected = ::ConnectRobot(m_session->Link(), address, ui);
+        if (!connected) {
+            ui.ShowMessage(kMessageFailedToConnect);
+            return;
+        }
+        onUi.Call([&] {
+            window = std::make_unique<PreviewWindow>(this);
+            ShowPreviewWindow(*window, setup);
+        });
+        RunPreview(setup, *window, ui, onUi);
+    });
+    if (!connected) {
         RobotAudio::Close();
-        return;
     }
-    const QRect screenArea = screen()->geometry();
-    const ScreenRect place =
-        PreviewGeometry(screenArea.width(), screenArea.height(), setup.displayWidth,
-                        setup.displayHeight, m_keepAspectRatio);
-    PreviewWindow window(this);
-    window.setGeometry(screenArea.x() + place.x, screenArea.y() + place.y, place.width,
-                       place.height);
-    window.show();
-    if (RobotAudio::IsOpen()) {
-        RobotAudio::SendStart(m_session->Link());
-    }
-    RunPreviewLoop(setup, window);
-    m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
-    if (m_previewSaidFinishingSound) {
-        // Closing waits for the queued sound, seconds of it against a talkative robot.
-        window.ShowFinishingSound();
-    }
-    RobotAudio::Close();
-    m_ui.FlushInput();
-    m_previewFramesShown = window.FramesShown();
-    window.close();
-    DisconnectRobot();
 }
 
-void CLumivorDlg::RunPreviewLoop(CameraSetup& setup, PreviewWindow& window) {
+void CLumivorDlg::RunPreview(CameraSetup& setup, PreviewWindow& window, CommandUi& ui,
+                             UiCallQueue& onUi) {
     RobotLink& link = m_session->Link();
-    (void)RunPasses(*m_session, setup, FrameUse::Compose, m_ui, [&](bool arrived) {
-        if (arrived) {
-            window.ShowDisplay(setup);
+    if (RobotAudio::IsOpen()) {
+        RobotAudio::SendStart(link);
+    }
+    const int width = setup.displayWidth;
+    const int height = setup.displayHeight;
+    const auto showNewest = [this, &window, width, height] {
+        if (m_previewFrame.TakeInto(m_previewFrameShown)) {
+            window.ShowDisplay(m_previewFrameShown.data(), width, height);
+        }
+    };
+    (void)RunPasses(*m_session, setup, FrameUse::Compose, ui, [&](bool arrived) {
+        // A window slower than the robot skips pictures; the robot never waits for it.
+        if (arrived && m_previewFrame.Put(setup.displayBuffer)) {
+            onUi.Post(showNewest);
         }
         if (RobotAudio::IsOpen()) {
             RobotAudio::Poll(link);
         }
         return true;
     });
+    m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
+    if (m_previewSaidFinishingSound) {
+        // Closing waits for the queued sound, seconds of it against a talkative robot.
+        onUi.Call([&window] { window.ShowFinishingSound(); });
+    }
+    RobotAudio::Close();
+    ui.FlushInput();
+    onUi.Call([this, &window] {
+        m_previewFramesShown = window.FramesShown();
+        window.close();
+    });
+    ::DisconnectRobot(link);
 }
 
 void CLumivorDlg::OnStartCapture() {
+    if (m_commandRunning) {
+        return;
+    }
     CameraSetup setup;
     RobotAddress address{};
     if (!BuildSetup(setup, address)) {
@@ -384,7 +465,16 @@ void CLumivorDlg::OnStartCapture() {
     if (file.absoluteDir().exists()) {
         WriteProfileString(kSection, kEntryAviFolder, file.absolutePath());
     }
-    RunCapture(*m_session, setup, address, m_aviFile.toStdString(), choose, m_ui);
+    const std::string path = m_aviFile.toStdString();
+    RunCommand([&](CommandUi& ui, UiCallQueue& onUi) {
+        // The compressor dialog is a window: asked for on this thread.
+        const CompressorChooser chooseOnUi = [&] {
+            std::optional<CompressorChoice> choice;
+            onUi.Call([&] { choice = choose(); });
+            return choice;
+        };
+        RunCapture(*m_session, setup, address, path, chooseOnUi, ui);
+    });
     // The next capture must not replace this one unasked.
     if (QFileInfo::exists(m_aviFile)) {
         ProposeAviName(file.absolutePath());
@@ -392,13 +482,19 @@ void CLumivorDlg::OnStartCapture() {
 }
 
 void CLumivorDlg::OnTestLan() {
+    if (m_commandRunning) {
+        return;
+    }
     CameraSetup setup;
     RobotAddress address{};
     if (!BuildSetup(setup, address)) {
         m_ui.ShowMessage(kMessageInvalidData);
         return;
     }
-    const bool ran = RunLanTest(*m_session, setup, address, m_ui);
+    bool ran = false;
+    RunCommand([&](CommandUi& ui, UiCallQueue& /*onUi*/) {
+        ran = RunLanTest(*m_session, setup, address, ui);
+    });
     const std::string& lastText = m_session->Stats().LastText();
     if (ran && !lastText.empty()) {
         // The status window is gone; its last figures stay readable here.
@@ -417,7 +513,8 @@ void CLumivorDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CLumivorDlg::OnSysCommand(int commandId) {
-    if ((commandId & ~0xF) == kAboutCommandId) {
+    // A box of its own would hold up the command's calls to this thread until it closed.
+    if ((commandId & ~0xF) == kAboutCommandId && !m_commandRunning) {
         ShowAbout();
     }
 }

@@ -1,18 +1,24 @@
 #pragma once
 // Lumivor's main window: the robot address, picture kind, colour-detection display, aspect
 // ratio, sound and AVI file, and the three commands Preview, Start Capture and Test LAN, each
-// of which runs to its end inside its button handler.
+// of which runs to its end inside its button handler: the command itself on a thread of its
+// own, while the handler goes on handling this thread's events (drawing, the stop keys).
 
 #include <QDialog>
 #include <QIcon>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "avi/AviWriter.h"
 #include "camtool/CameraSession.h"
 #include "camtool/CameraSetup.h"
 #include "camtool/DialogCommandUi.h"
+#include "camtool/NewestOnly.h"
+#include "camtool/UiCallQueue.h"
 #include "platform/AddressText.h"
 
 class QAbstractButton;
@@ -27,6 +33,8 @@ inline constexpr char kMessageNoAudio[] = "No audio device\nTurn off audio and t
 inline constexpr char kMessageRangePrompt[] = "Please enter an integer between 0 and 255.";
 inline constexpr char kAboutItemText[] = "&About Lumivor...";
 inline constexpr int kAboutCommandId = 16;
+// Set to 0, the commands talk to the robot on the window's own thread (for measuring).
+inline constexpr char kCommandThreadVariable[] = "KORVA_CAMERA_WORKER";
 
 class CLumivorDlg : public QDialog {
 public:
@@ -59,6 +67,10 @@ public:
     [[nodiscard]] DialogCommandUi& Ui() { return m_ui; }
     [[nodiscard]] int PreviewFramesShown() const { return m_previewFramesShown; }
     [[nodiscard]] bool PreviewSaidFinishingSound() const { return m_previewSaidFinishingSound; }
+    // Called on this thread at every stop test of the commands' loops, just before the stop
+    // keys are read: tests that act between passes.
+    void SetPassHook(std::function<void()> hook) { m_passHook = std::move(hook); }
+    [[nodiscard]] bool CommandRunning() const { return m_commandRunning; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -76,7 +88,14 @@ private:
     void LoadControls();
     [[nodiscard]] bool SaveControls();
     [[nodiscard]] bool SaveAddressByte(QLineEdit* edit, std::uint8_t& field);
-    void RunPreviewLoop(CameraSetup& setup, PreviewWindow& window);
+    using Command = std::function<void(CommandUi& ui, UiCallQueue& onUi)>;
+    // Runs the command on its thread (or here, with the thread switched off) and returns when
+    // it ended; this thread handles its events meanwhile. The command reaches the windows
+    // through `ui` and `onUi` only.
+    void RunCommand(const Command& command);
+    void ShowPreviewWindow(PreviewWindow& window, const CameraSetup& setup);
+    // The command's thread, once the link is open: the loop, then the closing.
+    void RunPreview(CameraSetup& setup, PreviewWindow& window, CommandUi& ui, UiCallQueue& onUi);
     void ShowAbout();
 
     // Fields, in the order of the data exchange's table.
@@ -106,4 +125,10 @@ private:
     CompressorChooser m_chooser;
     int m_previewFramesShown = 0;
     bool m_previewSaidFinishingSound = false;
+    const bool m_commandThreadWanted;
+    bool m_commandRunning = false;
+    std::function<void()> m_passHook;
+    // The preview's newest composed picture, from the command's thread to the window.
+    NewestOnly<std::vector<std::uint8_t>> m_previewFrame;
+    std::vector<std::uint8_t> m_previewFrameShown;
 };

@@ -30,9 +30,12 @@ void PreviewWindow::ShowFinishingSound() {
 }
 
 void PreviewWindow::ShowDisplay(const CameraSetup& setup) {
-    const QImage bottomUpBgr(setup.displayBuffer.data(), setup.displayWidth, setup.displayHeight,
-                             setup.displayWidth * 3, QImage::Format_RGB888);
-    m_picture = bottomUpBgr.rgbSwapped().mirrored().convertToFormat(QImage::Format_RGB32);
+    ShowDisplay(setup.displayBuffer.data(), setup.displayWidth, setup.displayHeight);
+}
+
+void PreviewWindow::ShowDisplay(const std::uint8_t* bottomUpBgr, int width, int height) {
+    const QImage picture(bottomUpBgr, width, height, width * 3, QImage::Format_RGB888);
+    m_picture = picture.rgbSwapped().mirrored().convertToFormat(QImage::Format_RGB32);
     ++m_framesShown;
     repaint();
 }

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+
 struct CameraSetup;
 
 inline constexpr char kPreviewTitle[] = "Lumivor Preview";
@@ -19,6 +21,7 @@ public:
 
     // Turns the bottom-up BGR display buffer into a picture and paints it now.
     void ShowDisplay(const CameraSetup& setup);
+    void ShowDisplay(const std::uint8_t* bottomUpBgr, int width, int height);
     [[nodiscard]] const QImage& Picture() const { return m_picture; }
     [[nodiscard]] int FramesShown() const { return m_framesShown; }
 

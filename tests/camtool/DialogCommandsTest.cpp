@@ -1,5 +1,6 @@
 // Guards the dialog's three commands run to their end inside the button handlers: the
-// preview window, the LAN test's status window and the capture with its compressor dialog.
+// preview window, the LAN test's status window and the capture with its compressor dialog,
+// and the window's thread that goes on handling events while a command waits for the robot.
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -285,6 +286,44 @@ TEST_F(CaptureDialogTest, EscapeHeldAtTheStartLeavesHeadersAndNoFrames) {
     EXPECT_EQ(StreamCount(m_path), 2);
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
     EXPECT_FALSE(SimSaw(Command::Yuv10));
+}
+
+TEST_F(CaptureDialogTest, TheWindowKeepsHandlingEventsWhileAPassWaitsAndItsStopEndsThatPass) {
+    SimOptions options;
+    options.bytesPerSecond = 40000;  // most of a second a picture
+    StartSim(options);
+    Control<QRadioButton>("1024")->setChecked(true);
+    Control<QRadioButton>("1021")->setChecked(true);
+    Control<QCheckBox>("1001")->setChecked(false);
+    Dialog().SetCompressorChooser([] { return std::optional(CompressorChoice{}); });
+    int firings = 0;
+    long long picturesAtStop = -1;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        // A tenth of a second after the status window opened: the first picture on its way.
+        if (Dialog().Ui().StatusWindow() == nullptr || ++firings < 10) {
+            return;
+        }
+        clock.stop();
+        Control<QPushButton>("1034")->click();  // another command meanwhile is not started
+        Dialog().close();                       // nor is the window closed under the capture
+        picturesAtStop = m_sim->Counts().pictures;
+        HoldStopKey();
+    });
+    clock.start(10);
+    Control<QPushButton>("1030")->click();
+    ReleaseStopKey();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+    ASSERT_GE(picturesAtStop, 0) << "the window's thread stood still while the capture ran";
+    // Ten timer firings took far less than the pictures' seconds on the link.
+    EXPECT_LE(picturesAtStop, 2) << "the window's thread waited for the pictures";
+    // The pass under way when the stop came is the last one.
+    const int frames = Dialog().Session().Writer().VideoCount();
+    EXPECT_LE(frames, picturesAtStop + 1);
+    EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], std::to_string(frames));
+    EXPECT_EQ(m_sim->ConnectionsServed(), 1);
+    EXPECT_TRUE(Dialog().isVisible());
+    EXPECT_FALSE(Dialog().CommandRunning());
 }
 
 }  // namespace

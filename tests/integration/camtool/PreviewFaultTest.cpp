@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <climits>
 #include <iostream>
@@ -115,8 +114,8 @@ protected:
         m_dialog->findChild<QRadioButton*>(s.colourRadio)->setChecked(true);
     }
 
-    // Presses Preview and runs the campaign from a zero-time timer, which fires once each time
-    // the loop pumps events, at the end of every pass. Escape is held when it is done.
+    // Presses Preview and runs the campaign from the dialog's pass hook, called on the window's
+    // thread at the end of every pass. Escape is held when it is done.
     FaultCampaign RunPreview(const std::vector<InjectedFault>& faults) {
         std::vector<FaultStep> steps;
         for (const InjectedFault& injected : faults) {
@@ -129,9 +128,7 @@ protected:
         const int messagesBefore = MessagesShown();
         int messagesAtLastPass = messagesBefore;
         m_messagesInsideLoop = 0;
-        QTimer passClock;
-        passClock.setInterval(0);
-        QObject::connect(&passClock, &QTimer::timeout, [&] {
+        m_dialog->SetPassHook([&] {
             if (window == nullptr) {
                 window = FindPreview();
             }
@@ -144,9 +141,8 @@ protected:
                 HoldStopKey();
             }
         });
-        passClock.start();
         m_dialog->findChild<QPushButton*>("1028")->click();
-        passClock.stop();
+        m_dialog->SetPassHook({});
         ReleaseStopKey();
         return campaign;
     }
