@@ -2,9 +2,11 @@
 // captures, behind a slow link (40,000 bytes a second) and at full speed: an event-loop probe,
 // a 5 ms timer, records how late it fires. Each run is a child process of its own (a fresh
 // application and simulator on a loopback address of its own); this process prints the table.
+// Every run is made twice: with the programs' link threads, and with them switched off (the
+// exchanges on the user-interface thread), for comparison in the same run.
 //
 //   ui_event_loop_bench            every run, the figures and the goal
-//   ui_event_loop_bench --smoke    each program for a second at full speed (a quick check)
+//   ui_event_loop_bench --smoke    each program for a second at full speed, threads on
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "camtool/LumivorDlg.h"
+#include "monitor/KorvaDoc.h"
 #include "monitor/KorvalisApp.h"
 #include "platform/EventLoopProbe.h"
 #include "platform/InputState.h"
@@ -49,6 +52,7 @@ struct Run {
     Program program;
     std::int64_t bytesPerSecond;  // 0: no limit
     int seconds;
+    bool threaded;  // the exchanges on the program's link thread
 };
 
 // What a child reports on its last line of standard output.
@@ -299,55 +303,70 @@ int RunAll(const std::string& self, bool smoke) {
     PrepareChildEnvironment(folder);
     std::vector<Run> runs;
     for (const Program program : {Program::Korvalis, Program::Lumivor}) {
-        if (!smoke) {
-            runs.push_back({program, kSlowLinkBytesPerSecond, kSlowRunSeconds});
+        for (const bool threaded : {true, false}) {
+            if (smoke && !threaded) {
+                continue;
+            }
+            if (!smoke) {
+                runs.push_back({program, kSlowLinkBytesPerSecond, kSlowRunSeconds, threaded});
+            }
+            runs.push_back({program, 0, smoke ? kSmokeRunSeconds : kFastRunSeconds, threaded});
         }
-        runs.push_back({program, 0, smoke ? kSmokeRunSeconds : kFastRunSeconds});
     }
     std::printf(
         "The user-interface thread's longest stall: how late a 5 ms timer on it fired at worst,\n"
         "while Korvalis polls (connected, every 200 ms) and while Lumivor captures (YUV10, eight\n"
         "maps, sound, Motion JPEG); \"stopping\" is from Escape until Lumivor's command "
         "ended.\n\n");
-    std::printf("%-9s %-15s %8s %9s %8s %14s %14s\n", "program", "link", "seconds", "pictures",
-                "firings", "longest stall", "stopping");
+    std::printf("%-9s %-15s %-7s %8s %9s %8s %14s %14s\n", "program", "link", "thread", "seconds",
+                "pictures", "firings", "longest stall", "stopping");
     std::fflush(stdout);
     bool failed = false;
     double worst = 0;
+    double worstOff = 0;
     for (const Run& run : runs) {
+        const char* thread = run.threaded ? "on" : "off";
         const std::string output =
             RunChild({self, "--run", NameOf(run.program), std::to_string(run.bytesPerSecond),
-                      std::to_string(run.seconds), folder});
+                      std::to_string(run.seconds), folder, thread});
         Figures f;
         if (!ParseFigures(output, f)) {
-            std::printf("%-9s %-15s  the run failed\n", NameOf(run.program),
-                        LinkText(run.bytesPerSecond).c_str());
+            std::printf("%-9s %-15s %-7s  the run failed\n", NameOf(run.program),
+                        LinkText(run.bytesPerSecond).c_str(), thread);
             failed = true;
             continue;
         }
-        worst = std::max(worst, f.longestMs);
+        // The stop's own wait counts too: the window must stay live until the command ended.
+        const double longest = std::max(f.longestMs, f.stoppingMs);
+        (run.threaded ? worst : worstOff) = std::max(run.threaded ? worst : worstOff, longest);
         const std::string stopping = f.stoppingMs < 0 ? "-" : FormatMs(f.stoppingMs);
-        std::printf("%-9s %-15s %8.1f %9lld %8lld %14s %14s%s\n", NameOf(run.program),
-                    LinkText(run.bytesPerSecond).c_str(), f.seconds, f.pictures, f.firings,
+        std::printf("%-9s %-15s %-7s %8.1f %9lld %8lld %14s %14s%s\n", NameOf(run.program),
+                    LinkText(run.bytesPerSecond).c_str(), thread, f.seconds, f.pictures, f.firings,
                     FormatMs(f.longestMs).c_str(), stopping.c_str(),
                     f.messages > 0 ? "  (with messages, see above)" : "");
         std::fflush(stdout);
     }
     std::printf(
-        "\nLongest stall while the programs work: %.1f ms (goal: at most %.0f ms, the UI "
-        "thread never waiting for the network) %s\n",
+        "\nLongest stall while the programs work or stop, link threads on: %.1f ms (goal: at "
+        "most %.0f ms, the UI thread never waiting for the network) %s\n",
         worst, kStallGoalMs, worst <= kStallGoalMs ? "met" : "MISSED");
+    if (!smoke) {
+        std::printf("The same with the link threads off: %.1f ms\n", worstOff);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return failed ? 1 : 0;
 }
 
 int RunOne(char** argv) {
-    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER
+    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER on|off
     const std::string program = argv[2];
     const Run run{program == "Lumivor" ? Program::Lumivor : Program::Korvalis, std::atoll(argv[3]),
-                  std::atoi(argv[4])};
+                  std::atoi(argv[4]), std::strcmp(argv[6], "off") != 0};
     const std::string folder = argv[5];
+    const char* threadSwitch = run.threaded ? "1" : "0";
+    ::setenv(kTickWorkerVariable, threadSwitch, 1);
+    ::setenv(kCommandThreadVariable, threadSwitch, 1);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     return run.program == Program::Korvalis ? MeasureKorvalis(run) : MeasureLumivor(run, folder);
@@ -356,7 +375,7 @@ int RunOne(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc == 7 && std::strcmp(argv[1], "--run") == 0) {
         return RunOne(argv);
     }
     const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;
