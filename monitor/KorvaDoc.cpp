@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
@@ -41,7 +42,14 @@ CKorvaDoc::CKorvaDoc(QObject* parent)
     : QObject(parent), m_title(kUntitled), m_worker(TickWorkerWanted(), [this] {
           // On the link's thread: the hand-back runs on this object's thread.
           QMetaObject::invokeMethod(
-              this, [this] { m_worker.Deliver(); }, Qt::QueuedConnection);
+              this,
+              [this] {
+                  m_worker.Deliver();
+                  if (m_awaitLoop != nullptr && m_worker.Pending() == 0) {
+                      m_awaitLoop->quit();
+                  }
+              },
+              Qt::QueuedConnection);
       }) {
     m_address = LoadRobotAddress();
 }
@@ -78,7 +86,7 @@ bool CKorvaDoc::AskConnectionOptions() {
         return false;
     }
 
-    WaitForLink();  // a running tick reads the picture format
+    AwaitLink();  // a running tick reads the picture format
     for (std::size_t i = 0; i < 4; ++i) {
         m_address[i] = static_cast<std::uint8_t>(dialog.m_address[i]);
     }
@@ -259,8 +267,24 @@ void CKorvaDoc::WaitForLink() {
     m_worker.WaitIdle();
 }
 
-void CKorvaDoc::CloseLink() {
+void CKorvaDoc::AwaitLink() {
+    if (!m_worker.Threaded() || m_worker.Pending() == 0) {
+        m_worker.WaitIdle();
+        return;
+    }
+    QEventLoop loop;
+    QEventLoop* const outer = std::exchange(m_awaitLoop, &loop);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_awaitLoop = outer;
+    if (outer != nullptr && m_worker.Pending() == 0) {
+        outer->quit();  // its wait ended with this one's
+    }
+    // Left early when the program ends: what is left ends within its time-outs.
     m_worker.WaitIdle();
+}
+
+void CKorvaDoc::CloseLink() {
+    AwaitLink();
     m_link.Close();
 }
 

@@ -24,6 +24,8 @@ inline constexpr int kHintConnectionChanged = 1;
 // Set to 0, the exchanges with the robot run on the window's own thread (for measuring).
 inline constexpr char kTickWorkerVariable[] = "KORVA_TICK_WORKER";
 
+class QEventLoop;
+
 class CKorvaDoc : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +55,11 @@ public:
     void RunOnLink(LinkWorker::Work work, LinkWorker::Then then = {});
     // Until every job posted so far has run and been handed back (at most their time-outs).
     void WaitForLink();
-    // Closes the link once the jobs posted before have run.
+    // The same, while this thread goes on drawing and running its timers (input waits until
+    // after): for what the user asked for while a tick runs. No tick starts meanwhile.
+    void AwaitLink();
+    [[nodiscard]] bool AwaitingLink() const { return m_awaitLoop != nullptr; }
+    // Closes the link once the jobs posted before have run (awaited).
     void CloseLink();
     // The program is ending: a running exchange fails at once (not during a connection), the
     // jobs waiting fail as fast, then the link closes.
@@ -132,7 +138,8 @@ private:
 
     QString m_title;
     QString m_pathName;
-    HelloReply m_judgedHello{};  // the hello reply the last failed check judged
-    bool m_connecting = false;   // the link's thread is opening the link
-    LinkWorker m_worker;         // last: its thread goes first
+    HelloReply m_judgedHello{};         // the hello reply the last failed check judged
+    bool m_connecting = false;          // the link's thread is opening the link
+    QEventLoop* m_awaitLoop = nullptr;  // the innermost AwaitLink's, while one runs
+    LinkWorker m_worker;                // last: its thread goes first
 };

@@ -164,7 +164,7 @@ void CKorvaView::OnTimer() {
 }
 
 void CKorvaView::OnPollTimer() {
-    if (TickRunning()) {
+    if (TickRunning() || m_document.AwaitingLink()) {
         m_tickDue = true;
         return;
     }
@@ -223,7 +223,8 @@ void CKorvaView::FinishTick(const PollReplies& replies,
     --m_ticksRunning;
     emit TickFinished(report);
 
-    if (m_tickDue && !TickRunning() && IsPolling()) {
+    // While the user's request waits for the link, the due tick waits for the next timer.
+    if (m_tickDue && !TickRunning() && IsPolling() && !m_document.AwaitingLink()) {
         m_tickDue = false;
         StartTick();
     }

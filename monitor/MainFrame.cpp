@@ -312,7 +312,7 @@ void CMainFrame::OnRecordSession(bool on) {
 }
 
 bool CMainFrame::StartRecording(const QString& path) {
-    m_document.WaitForLink();  // the recording watches the link from here on
+    m_document.AwaitLink();  // the recording watches the link from here on
     if (!m_document.m_recording.Start(path.toStdString(), m_document.m_link,
                                       m_document.GetAddressText().toStdString())) {
         ShowMessage(QStringLiteral("Cannot record to %1.").arg(path));
@@ -330,7 +330,7 @@ void CMainFrame::StopRecording() {
     }
     const QString path = QString::fromStdString(recording.Path());
     m_recordItem->setChecked(false);
-    m_document.WaitForLink();  // the replies of a running tick still go in
+    m_document.AwaitLink();  // the replies of a running tick still go in
     if (!recording.Stop()) {
         ShowMessage(QStringLiteral("Cannot save the recording %1.").arg(path));
     }

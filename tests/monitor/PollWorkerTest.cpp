@@ -1,6 +1,7 @@
 // Guards the window while a tick waits for a slow robot: with the link's thread it goes on
-// handling events, and the camera buttons' bytes follow that tick in click order; with the
-// thread switched off the tick holds the window, as it always did.
+// handling events (also while a disconnect waits for that tick), and the camera buttons' bytes
+// follow that tick in click order; with the thread switched off the tick holds the window, as
+// it always did.
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -90,4 +91,24 @@ TEST_F(MonitorTest, CameraButtonsClickedDuringATickAreSentAfterItInClickOrder) {
         EXPECT_EQ(received[first + i].params, expected[i]);
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+TEST_F(MonitorTest, DisconnectingDuringATickKeepsTheWindowDrawingAndStartsNoFurtherTick) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    ASSERT_TRUE(Doc().LinkThreaded());
+    m_sim->SetFault(Command::Yuv10, StalledPicture());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().TickRunning(); }, 5000));
+    const long long ticksBefore = View().Stats().ticks;
+    int firings = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { ++firings; });
+    watch.start(5);
+    Doc().Disconnect();  // returns once the running tick was handed back
+    watch.stop();
+    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(View().TickRunning());
+    // The stalled picture held the tick for a receive time-out; the window drew meanwhile.
+    EXPECT_GE(firings, 10);
+    EXPECT_EQ(View().Stats().ticks, ticksBefore + 1) << "a tick started while disconnecting";
 }
