@@ -187,46 +187,52 @@ bool RobotLink::Send(const void* bytes, int length) {
 }
 
 bool RobotLink::ReceiveExact(void* buffer, int length) {
-    if (length <= 0) {
-        return true;
-    }
+    return length <= 0 || ReceiveAtLeast(buffer, length, length, length) == length;
+}
+
+int RobotLink::ReceiveAtLeast(void* buffer, int capacity, int atLeast, int countable) {
     if (m_socket == kInvalidSocket) {
-        return Fail(LinkFailure::ReceiveFailed);
+        Fail(LinkFailure::ReceiveFailed);
+        return -1;
     }
     auto* out = static_cast<std::uint8_t*>(buffer);
     const time_t start = WholeSeconds();
     int received = 0;
     bool firstRead = true;
-    while (received < length) {
+    while (received < atLeast) {
         // The first read sleeps until bytes come, as a plain blocking read would, with no
         // readiness wait before it: its bound, the socket's receive time-out, always ends
         // before the call's own. Later waits poll until the call's end.
         const int flags = firstRead ? 0 : MSG_DONTWAIT;
         firstRead = false;
         const ssize_t n =
-            ::recv(m_socket, out + received, static_cast<size_t>(length - received), flags);
+            ::recv(m_socket, out + received, static_cast<size_t>(capacity - received), flags);
         if (n > 0) {
+            const int counted = std::clamp(countable - received, 0, static_cast<int>(n));
+            m_bytesReceived += static_cast<std::uint64_t>(counted);
             received += static_cast<int>(n);
-            m_bytesReceived += static_cast<std::uint64_t>(n);
             continue;
         }
         if (n == 0 || errno == ECONNRESET) {
             m_peerClosed = true;  // the server closed the stream
-            return Fail(LinkFailure::Closed);
+            Fail(LinkFailure::Closed);
+            return -1;
         }
         if (errno == EINTR) {
             continue;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            return Fail(LinkFailure::ReceiveFailed);
+            Fail(LinkFailure::ReceiveFailed);
+            return -1;
         }
         if (WholeSeconds() - start > 1) {
-            return Fail(LinkFailure::TimedOut);
+            Fail(LinkFailure::TimedOut);
+            return -1;
         }
         // Sleep until data arrives or the clock reaches the second at which we give up.
         WaitReadable(m_socket, MsUntilSecond(start + 2));
     }
-    return true;
+    return received;
 }
 
 int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int maxLength) {
@@ -234,10 +240,17 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
     if (!Send(&command, 1)) {
         return -1;
     }
-    std::uint8_t word[kLengthWordBytes];
-    if (!ReceiveExact(word, kLengthWordBytes)) {
+    // A short reply comes with its length word in one receive: the word, and the payload as
+    // far as it is there, go to a staging buffer first, so the caller's buffer only ever gets
+    // a reply that was accepted. What came after the reply would have been drained anyway.
+    std::uint8_t staged[kLengthWordBytes + kStagedPayloadBytes];
+    const int stagedCapacity =
+        kLengthWordBytes + (maxLength <= kStagedPayloadBytes ? std::max(maxLength, 0) : 0);
+    const int got = ReceiveAtLeast(staged, stagedCapacity, kLengthWordBytes, kLengthWordBytes);
+    if (got < 0) {
         return -1;
     }
+    const std::uint8_t* word = staged;
     const auto length = static_cast<std::int32_t>(ReadLe32(word));
     if (length == 0) {
         ReportReply(command, word, nullptr, 0);
@@ -247,7 +260,12 @@ int RobotLink::Request(std::uint8_t command, void* buffer, int minLength, int ma
         Fail(LinkFailure::BadLength);
         return -1;  // the next Drain discards the payload
     }
-    if (!ReceiveExact(buffer, length)) {
+    const int have = std::min(got - kLengthWordBytes, length);
+    if (have > 0) {
+        std::memcpy(buffer, staged + kLengthWordBytes, static_cast<std::size_t>(have));
+        m_bytesReceived += static_cast<std::uint64_t>(have);
+    }
+    if (!ReceiveExact(static_cast<std::uint8_t*>(buffer) + have, length - have)) {
         return -1;
     }
     ReportReply(command, word, buffer, length);

@@ -53,6 +53,9 @@ public:
     // All of length bytes, or false once the whole-second clock has moved on by more than 1
     // since the call began, or at once when the server closes the stream.
     [[nodiscard]] bool ReceiveExact(void* buffer, int length);
+    // Replies up to this long are read with their length word in one receive when they are
+    // there whole (a tick's records, moods and dictionary; not pictures).
+    static constexpr int kStagedPayloadBytes = 2048;
 
     // Reply length, 0 when the server has nothing now, -1 on failure or a length outside
     // [minLength, maxLength].
@@ -86,6 +89,9 @@ public:
     [[nodiscard]] std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
 private:
+    // At least atLeast bytes and as many more as are there, up to capacity; -1 on the
+    // failures of ReceiveExact. Only the first `countable` bytes count as received.
+    [[nodiscard]] int ReceiveAtLeast(void* buffer, int capacity, int atLeast, int countable);
     // The hello exchange both stages share: 12 raw bytes, unchecked.
     [[nodiscard]] bool ExchangeHello(HelloReply& reply);
     void ReportReply(std::uint8_t command, const std::uint8_t* word, const void* payload,

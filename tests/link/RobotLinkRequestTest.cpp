@@ -363,3 +363,47 @@ TEST(RobotLinkReplyObserver, SeesEveryCompleteReplyAsReceivedAndNoFailedOne) {
     EXPECT_TRUE(s.link.Hello(hello));
     EXPECT_EQ(observer.seen.size(), 3u);
 }
+
+TEST(RobotLinkRequest, BytesAfterAShortReplyInTheSameSegmentNeverReachTheBufferOrTheNextExchange) {
+    const std::vector<std::uint8_t> payload = Pattern(kVoiceDictBytes, 7);
+    const std::vector<std::uint8_t> junk = Pattern(50, 3);
+    const struct {
+        const char* name;
+        std::int32_t length;
+        int expected;
+    } cases[] = {{"nothing yet", 0, 0},
+                 {"a whole reply", kVoiceDictBytes, kVoiceDictBytes},
+                 {"a length outside the window", kVoiceDictBytes - 1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedSim s;
+        ASSERT_TRUE(s.ready);
+        std::vector<std::uint8_t> raw = LengthWord(c.length);
+        if (c.length > 0) {
+            raw.insert(raw.end(), payload.begin(), payload.begin() + c.length);
+        }
+        raw.insert(raw.end(), junk.begin(), junk.end());
+        s.sim.QueueReply(Command::VoiceDict, raw);
+        GuardedBuffer buffer(kVoiceDictBytes);
+
+        EXPECT_EQ(
+            s.link.Request(Command::VoiceDict, buffer.data(), kVoiceDictBytes, kVoiceDictBytes),
+            c.expected);
+        EXPECT_TRUE(buffer.GuardsIntact());
+        if (c.expected > 0) {
+            EXPECT_TRUE(buffer.StartsWith(payload));
+            EXPECT_EQ(s.link.BytesReceived(), std::uint64_t{kLengthWordBytes + kVoiceDictBytes});
+        } else {
+            EXPECT_TRUE(buffer.Untouched());
+            EXPECT_EQ(s.link.BytesReceived(), std::uint64_t{kLengthWordBytes});
+        }
+        LetBytesArrive();
+
+        const std::vector<std::uint8_t> next = Pattern(kVoiceDictBytes, 8);
+        s.sim.QueuePayload(Command::VoiceDict, next);
+        EXPECT_EQ(
+            s.link.Request(Command::VoiceDict, buffer.data(), kVoiceDictBytes, kVoiceDictBytes),
+            kVoiceDictBytes);
+        EXPECT_TRUE(buffer.StartsWith(next));
+    }
+}
