@@ -1,8 +1,6 @@
 #include "camtool/LumivorDlg.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <string_view>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -40,6 +38,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/RobotAddressStore.h"
+#include "platform/ThreadSwitch.h"
 
 namespace {
 
@@ -96,11 +95,6 @@ QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const ch
     return radio;
 }
 
-bool CommandThreadWanted() {
-    const char* value = std::getenv(kCommandThreadVariable);
-    return value == nullptr || std::string_view(value) != "0";
-}
-
 // From the command's thread: this thread is to look at its queue of calls.
 void WakeUiThread() {
     QMetaObject::invokeMethod(
@@ -113,7 +107,7 @@ CLumivorDlg::CLumivorDlg(QWidget* parent)
     : QDialog(parent),
       m_session(std::make_unique<CameraSession>()),
       m_ui(this),
-      m_commandThreadWanted(CommandThreadWanted()) {
+      m_commandThreadWanted(LinkThreadWanted(kCommandThreadVariable)) {
     CreateControls();
     ConnectControls();
     LoadAddressFromProfile();
@@ -344,18 +338,12 @@ void CLumivorDlg::DrawColorOverlay(CameraSetup& setup) {
 
 void CLumivorDlg::RunCommand(const Command& command) {
     m_commandRunning = true;
-    if (!m_commandThreadWanted) {
-        UiCallQueue atOnce(false, {});
-        RelayedCommandUi ui(m_ui, atOnce);
-        ui.SetPassHook(m_passHook);
-        command(ui, atOnce);
-        m_commandRunning = false;
-        return;
-    }
-    UiCallQueue onUi(true, WakeUiThread);
+    UiCallQueue onUi(m_commandThreadWanted, WakeUiThread);
     RelayedCommandUi ui(m_ui, onUi);
     ui.SetPassHook(m_passHook);
-    {
+    if (!onUi.Threaded()) {
+        command(ui, onUi);  // every call at once, on this thread
+    } else {
         const CommandThread thread([&] { command(ui, onUi); }, WakeUiThread);
         while (!thread.Finished()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

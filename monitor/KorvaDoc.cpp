@@ -7,8 +7,6 @@
 #include <QSaveFile>
 
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -23,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/RobotAddressStore.h"
+#include "platform/ThreadSwitch.h"
 
 namespace {
 
@@ -31,15 +30,10 @@ const QString kUntitled = QStringLiteral("Untitled");
 // The robot answers the second hello a moment after the request.
 constexpr auto kSecondHelloPause = std::chrono::milliseconds(10);
 
-bool TickWorkerWanted() {
-    const char* value = std::getenv(kTickWorkerVariable);
-    return value == nullptr || std::string_view(value) != "0";
-}
-
 }  // namespace
 
 CKorvaDoc::CKorvaDoc(QObject* parent)
-    : QObject(parent), m_title(kUntitled), m_worker(TickWorkerWanted(), [this] {
+    : QObject(parent), m_title(kUntitled), m_worker(LinkThreadWanted(kTickWorkerVariable), [this] {
           // On the link's thread: the hand-back runs on this object's thread.
           QMetaObject::invokeMethod(
               this,
