@@ -1,6 +1,5 @@
 #include "avi/AviWriter.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -73,12 +72,12 @@ AviMainHeader MainHeader(int rate, int width, int height, bool audio) {
 AviWriter::AviWriter() = default;
 
 AviWriter::~AviWriter() {
-    Close();
+    (void)Close();
 }
 
 bool AviWriter::Create(const std::string& path, int rate, int width, int height, bool audio,
                        const CompressorChooser& choose) {
-    Close();
+    (void)Close();  // whatever it lost was the previous recording's to report
     if (rate <= 0 || !choose) {
         return false;
     }
@@ -94,22 +93,23 @@ bool AviWriter::Create(const std::string& path, int rate, int width, int height,
     if (audio) {
         streams.push_back(AudioStream());
     }
+    const auto frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    // The worker first: once the file exists there is no failure left that would have to
+    // remove it again.
+    if (!StartWorker(frameBytes)) {
+        return false;
+    }
     m_file = RiffAviFile::Create(path, MainHeader(rate, width, height, audio), std::move(streams));
     if (!m_file) {
+        StopWorker();
         return false;
     }
     m_compressor = std::move(compressor);
     m_hasAudio = audio;
+    m_nominalRate = rate;
     m_audioCount = 0;
     m_firstFrameAt.reset();
     m_fileBytes = m_file->Bytes();
-    const auto frameBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (!StartWorker(frameBytes)) {
-        m_file.reset();
-        m_compressor.reset();
-        std::remove(path.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -162,7 +162,7 @@ void AviWriter::RunWorker() {
             lock.lock();
         }
         if (!written) {
-            m_failed = true;
+            MarkFailed();
             --m_videoCount;
         }
         m_first = (m_first + 1) % kSlots;
@@ -181,25 +181,32 @@ bool AviWriter::CompressAndWrite(const std::vector<std::uint8_t>& frame) {
     return WriteChunkTimed(0, data, size);
 }
 
-void AviWriter::UpdateVideoRate(std::uint32_t videoFramesAfter) {
-    if (!m_firstFrameAt) {
-        return;
-    }
-    const auto sinceFirst = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - *m_firstFrameAt);
-    if (const std::optional<VideoRate> measured = MeasuredVideoRate(videoFramesAfter, sinceFirst)) {
+void AviWriter::SetVideoRateFor(std::uint32_t frames, std::chrono::microseconds firstToLast) {
+    if (const std::optional<VideoRate> measured = MeasuredVideoRate(frames, firstToLast)) {
         m_file->SetVideoRate(0, VideoRate::kScale, measured->rate, measured->microSecondsPerFrame);
+    } else {
+        m_file->SetVideoRate(0, 100, static_cast<std::uint32_t>(m_nominalRate),
+                             static_cast<std::uint32_t>(100'000'000 / m_nominalRate));
     }
 }
 
 bool AviWriter::WriteChunkTimed(int stream, const std::uint8_t* data, std::size_t size) {
-    const std::uint32_t videoFrames = m_file->ChunkCount(0);
-    if (stream == 0 && !m_firstFrameAt) {
-        m_firstFrameAt = std::chrono::steady_clock::now();
+    if (stream != 0) {
+        const bool written = m_file->WriteChunk(stream, data, size);
+        m_fileBytes = m_file->Bytes();
+        return written;
     }
-    UpdateVideoRate(stream == 0 ? videoFrames + 1 : videoFrames);
+    // The rate counts this frame already, so that a header rewrite on the way describes it.
+    const auto now = std::chrono::steady_clock::now();
+    const auto first = m_firstFrameAt.value_or(now);
+    SetVideoRateFor(m_file->ChunkCount(0) + 1,
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - first));
     const bool written = m_file->WriteChunk(stream, data, size);
     m_fileBytes = m_file->Bytes();
+    if (written) {
+        m_firstFrameAt = first;
+        m_lastFrameAt = now;
+    }
     return written;
 }
 
@@ -245,24 +252,48 @@ bool AviWriter::WriteAudio(const std::uint8_t* pcm) {
         return false;
     }
     {
-        const std::lock_guard lock(m_fileMutex);
-        if (!WriteChunkTimed(1, pcm, kAudioBlockBytes)) {
+        const std::lock_guard lock(m_queueMutex);
+        if (m_failed) {
             return false;
         }
+    }
+    bool written = false;
+    {
+        const std::lock_guard lock(m_fileMutex);
+        written = WriteChunkTimed(1, pcm, kAudioBlockBytes);
+    }
+    if (!written) {
+        const std::lock_guard lock(m_queueMutex);
+        MarkFailed();
+        return false;
     }
     ++m_audioCount;
     return true;
 }
 
-void AviWriter::Close() {
+void AviWriter::MarkFailed() {
+    m_failed = true;
+    m_queueChanged.notify_all();
+}
+
+bool AviWriter::Close() {
     StopWorker();
+    bool finished = true;
     if (m_file) {
-        UpdateVideoRate(m_file->ChunkCount(0));
-        (void)m_file->Finish();  // what could be written is described by the headers
+        {
+            const std::lock_guard lock(m_queueMutex);
+            finished = !m_failed;  // a write that failed quietly on the worker shows here
+        }
+        const std::uint32_t frames = m_file->ChunkCount(0);
+        SetVideoRateFor(frames, std::chrono::duration_cast<std::chrono::microseconds>(
+                                    m_lastFrameAt - m_firstFrameAt.value_or(m_lastFrameAt)));
+        // On failure the headers still describe what is complete.
+        finished = m_file->Finish() && finished;
         m_fileBytes = m_file->Bytes();
         m_file.reset();
     }
     m_compressor.reset();
+    return finished;
 }
 
 int AviWriter::VideoCount() const {

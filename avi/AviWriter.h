@@ -37,8 +37,9 @@ public:
     AviWriter& operator=(const AviWriter&) = delete;
 
     // Asks the chooser first, then creates (or replaces) the file with its headers. A Cancel
-    // leaves the disk untouched; a failure after the file was created removes it again.
-    // rate: hundredths of a frame a second. An open recording is closed first.
+    // leaves the disk untouched, and so does any other failure: a file it replaces keeps its
+    // content until the new headers are written. Only a regular file (or a link to one) is
+    // replaced. rate: hundredths of a frame a second. An open recording is closed first.
     [[nodiscard]] bool Create(const std::string& path, int rate, int width, int height, bool audio,
                               const CompressorChooser& choose);
     // One display buffer: width * height * 3 bytes, bottom-up rows of blue, green, red. Copied,
@@ -50,12 +51,16 @@ public:
     // The same without the copy: frame, exactly one frame's bytes (else false), is swapped with
     // a free slot, and then holds zeros or a frame handed over earlier in this recording.
     [[nodiscard]] bool WriteVideoSwap(std::vector<std::uint8_t>& frame);
-    // kAudioBlockBytes of 16-bit stereo PCM; false when the recording has no sound.
+    // kAudioBlockBytes of 16-bit stereo PCM; false when the recording has no sound, and once
+    // any write of the recording has failed. A failed block ends the recording as a failed
+    // frame does: nothing written after a gap would keep time.
     [[nodiscard]] bool WriteAudio(const std::uint8_t* pcm);
     // Waits until every frame handed over is written (or dropped after a failure), then writes
     // the indexes and final headers; the file then plays up to the last complete frame even
-    // after a failed write. Harmless when nothing is open.
-    void Close();
+    // after a failed write. False when any write of the recording failed, a frame's on the
+    // worker included, or the indexes or headers could not all be written: the recording is
+    // then not whole, though it plays up to its last complete frame. True when nothing is open.
+    [[nodiscard]] bool Close();
 
     // Frames handed over and not lost to a failed write; after Close, exactly the frames the
     // file holds.
@@ -76,9 +81,11 @@ private:
     void StopWorker();
     void RunWorker();
     [[nodiscard]] bool CompressAndWrite(const std::vector<std::uint8_t>& frame);
-    // Under m_fileMutex, before a chunk is written (videoFramesAfter: the video chunks the file
-    // holds once it is) and at the end: the headers' rate becomes the measured one.
-    void UpdateVideoRate(std::uint32_t videoFramesAfter);
+    // Under m_fileMutex: the headers' rate for this many frames whose first and last came
+    // firstToLast apart; the nominal rate while no interval was measured.
+    void SetVideoRateFor(std::uint32_t frames, std::chrono::microseconds firstToLast);
+    // Under m_queueMutex: what is queued is dropped and no more is taken.
+    void MarkFailed();
     // Under m_fileMutex: one chunk, with the rate brought up to date first.
     [[nodiscard]] bool WriteChunkTimed(int stream, const std::uint8_t* data, std::size_t size);
 
@@ -87,8 +94,11 @@ private:
     std::unique_ptr<FrameCompressor> m_compressor;  // used by the worker alone
     std::mutex m_fileMutex;
     bool m_hasAudio = false;
+    int m_nominalRate = 0;  // hundredths of a frame a second
     int m_audioCount = 0;
-    std::optional<std::chrono::steady_clock::time_point> m_firstFrameAt;  // under m_fileMutex
+    // Under m_fileMutex: when the first and the last frame in the file were written.
+    std::optional<std::chrono::steady_clock::time_point> m_firstFrameAt;
+    std::chrono::steady_clock::time_point m_lastFrameAt{};
     std::atomic<std::uint64_t> m_fileBytes{0};
 
     // The hand-over: m_queued frames wait in the slots from m_first on, oldest first. A slot

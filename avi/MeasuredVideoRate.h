@@ -1,6 +1,6 @@
 #pragma once
-// The video rate a recording really had: frames written over the time since the first one,
-// so that picture and sound, which is written as it arrives, keep time in a player.
+// The video rate a recording really had, so that picture and sound, which is written as it
+// arrives, keep time in a player: the intervals between frames over the time they spanned.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,8 @@ struct VideoRate {
     std::uint32_t microSecondsPerFrame = 0;
 };
 
-// nullopt while no time has passed since the first frame (the nominal rate then stands).
+// frames - 1 intervals over firstToLast, the time from the first frame to the last. nullopt
+// below two frames or without time between them: one frame has no rate of its own, and the
+// nominal rate then stands.
 [[nodiscard]] std::optional<VideoRate> MeasuredVideoRate(std::uint32_t frames,
-                                                         std::chrono::microseconds sinceFirst);
+                                                         std::chrono::microseconds firstToLast);

@@ -1,12 +1,17 @@
 #include "avi/RiffAviFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "base/LittleEndian.h"
 
@@ -105,6 +110,86 @@ std::uint32_t StdIndexId(std::size_t stream) {
     return true;
 }
 
+struct ReplaceTarget {
+    bool usable = false;
+    std::string path;            // the file to create or replace, links followed
+    std::optional<mode_t> mode;  // set when a regular file is there to be replaced
+};
+
+// What a recording named path would create or replace. Only a regular file is replaced, and
+// a link only when it leads to one (the link then keeps naming the recording); a device,
+// FIFO, folder or socket, or a link to nothing, is refused.
+ReplaceTarget FindReplaceTarget(const std::string& path) {
+    ReplaceTarget target;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        target.usable = errno == ENOENT;
+        target.path = path;
+        return target;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            return target;
+        }
+        target.path = resolved;
+        std::free(resolved);
+        if (stat(target.path.c_str(), &info) != 0) {
+            return target;
+        }
+    } else {
+        target.path = path;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return target;
+    }
+    target.usable = true;
+    target.mode = info.st_mode & 07777;
+    return target;
+}
+
+// A new file in path's folder that no one else has (O_EXCL); its name goes to *created.
+int CreateBeside(const std::string& path, std::string* created) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    static std::atomic<unsigned> s_serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                                      std::to_string(s_serial++) + ".part";
+        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *created = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// The new file takes path's name. Where nothing was there to replace, nothing that appeared
+// since is replaced either.
+[[nodiscard]] bool MoveOver(const std::string& from, const std::string& path, bool replacing) {
+    if (replacing) {
+        // Checked again: the name may have been given to something else meanwhile.
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return false;
+        }
+        return rename(from.c_str(), path.c_str()) == 0;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    // A file system without the no-replace flag: the same question asked just before.
+    struct stat info {};
+    return errno == EINVAL && lstat(path.c_str(), &info) != 0 && errno == ENOENT &&
+           rename(from.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const AviMainHeader& main,
@@ -113,18 +198,29 @@ std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const 
     if (streams.empty() || streams.size() > 100 || options.superIndexEntries < 1) {
         return nullptr;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const ReplaceTarget target = FindReplaceTarget(path);
+    if (!target.usable) {
+        return nullptr;
+    }
+    // Written beside the target under a name of our own and renamed over it once the headers
+    // are there: a file being replaced keeps its content until then, and a failure removes
+    // only what this call created.
+    std::string temporary;
+    const int fd = CreateBeside(target.path, &temporary);
     if (fd < 0) {
         return nullptr;
     }
+    if (target.mode) {
+        (void)fchmod(fd, *target.mode);  // the replaced file's permissions, where allowed
+    }
     std::unique_ptr<RiffAviFile> file(new RiffAviFile(fd, main, std::move(streams), options));
-    file->m_path = path;
-    if (!file->WriteHeaders()) {
+    if (!file->WriteHeaders() || !MoveOver(temporary, target.path, target.mode.has_value())) {
         close(file->m_fd);
         file->m_fd = -1;
-        unlink(path.c_str());  // we made it and it holds nothing usable
+        unlink(temporary.c_str());
         return nullptr;
     }
+    file->m_path = target.path;
     return file;
 }
 
@@ -200,7 +296,19 @@ bool RiffAviFile::WriteChunk(int stream, const std::uint8_t* data, std::size_t s
     if (InFirstRiff()) {
         ++state.chunksInFirstRiff;
     }
-    RefreshHeadersIfDue();
+    if (!RefreshHeadersIfDue()) {
+        // Taken back, so that the file holds exactly the chunks reported written; the next
+        // header write (Finish) describes them again.
+        m_entries.pop_back();
+        m_end -= chunkBytes;
+        --state.chunks;
+        state.ticks -= state.headers.sampleSize > 0 ? size / state.headers.sampleSize : 1;
+        if (InFirstRiff()) {
+            --state.chunksInFirstRiff;
+        }
+        (void)CutBackTo(m_fd, m_end);
+        return false;
+    }
     return true;
 }
 
@@ -358,12 +466,16 @@ bool RiffAviFile::WriteHeaders() {
     return WriteAllAt(m_fd, m_header.data(), m_header.size(), 0) && PatchOpenRiffSizes();
 }
 
-void RiffAviFile::RefreshHeadersIfDue() {
+bool RiffAviFile::RefreshHeadersIfDue() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastRefresh >= m_options.headerRefresh) {
-        m_lastRefresh = now;
-        (void)WriteHeaders();  // a failure here leaves the previous headers, still valid
+    if (now - m_lastRefresh < m_options.headerRefresh) {
+        return true;
     }
+    if (!WriteHeaders()) {
+        return false;
+    }
+    m_lastRefresh = now;
+    return true;
 }
 
 // The header area as it stands now; rebuilt in place, so it allocates only the first time.

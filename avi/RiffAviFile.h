@@ -52,8 +52,9 @@ struct RiffAviOptions {
 
 class RiffAviFile {
 public:
-    // Creates (or replaces) the file and writes its headers; null on failure, with any file
-    // it had created removed again.
+    // Creates (or replaces) the file and writes its headers; null on failure. Only a regular
+    // file, or a link to one, is replaced, and it keeps its content until the new headers are
+    // written; a failure removes nothing but what this call created.
     [[nodiscard]] static std::unique_ptr<RiffAviFile> Create(const std::string& path,
                                                              const AviMainHeader& main,
                                                              std::vector<AviStreamHeaders> streams,
@@ -63,8 +64,9 @@ public:
     RiffAviFile(const RiffAviFile&) = delete;
     RiffAviFile& operator=(const RiffAviFile&) = delete;
 
-    // Writes one key-frame chunk of the stream (one write call, padded to an even size). On
-    // failure the file is cut back to the end of the last complete chunk.
+    // Writes one key-frame chunk of the stream (one write call, padded to an even size), then
+    // the headers when their rewrite is due. When either fails the chunk is not kept: the file
+    // is cut back to the end of the last complete chunk before it.
     [[nodiscard]] bool WriteChunk(int stream, const std::uint8_t* data, std::size_t size);
     // Writes the last RIFF's indexes and the final headers and closes the file. False when
     // some part could not be written; the file then still holds every complete chunk with
@@ -111,7 +113,7 @@ private:
     void BuildRiffIndexes(std::vector<SuperEntry>& added);
     [[nodiscard]] std::uint64_t IndexBytesWith(std::size_t chunks) const;
     [[nodiscard]] bool InFirstRiff() const { return m_riffCount == 1; }
-    void RefreshHeadersIfDue();
+    [[nodiscard]] bool RefreshHeadersIfDue();
 
     int m_fd = -1;
     std::string m_path;

@@ -1,5 +1,7 @@
 #include "camtool/CaptureCommand.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,17 @@
 #include "link/Protocol.h"
 
 namespace {
+
+// Only a regular file is recorded into or replaced: anything else (a device, a FIFO, which
+// would even block the check for an existing file, a folder) is refused before any question.
+// A link counts as what it leads to.
+bool NamesSomethingElseThanAFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        return !S_ISREG(info.st_mode);
+    }
+    return lstat(path.c_str(), &info) == 0;  // a link to nothing
+}
 
 bool CanOpenForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -26,11 +39,16 @@ std::string CantCreateMessage(const std::string& path) {
     return "Can't create AVI file '" + path + "'";
 }
 
+std::string NotARegularFileMessage(const std::string& path) {
+    return CantCreateMessage(path) + ": not a regular file";
+}
+
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer) {
-    return FetchAudioChunks(link, [&writer](const std::uint8_t* chunk) {
-        // A lost block only leaves a gap in the sound; the capture goes on.
-        (void)writer.WriteAudio(chunk + kAudioChunkHeaderBytes);
+    bool failed = false;
+    const int blocks = FetchAudioChunks(link, [&writer, &failed](const std::uint8_t* chunk) {
+        failed = failed || !writer.WriteAudio(chunk + kAudioChunkHeaderBytes);
     });
+    return failed ? -1 : blocks;
 }
 
 void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& address,
@@ -38,6 +56,10 @@ void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& 
     RobotLink& link = session.Link();
     AviWriter& writer = session.Writer();
     CaptureStats& stats = session.Stats();
+    if (NamesSomethingElseThanAFile(path)) {
+        ui.ShowMessage(NotARegularFileMessage(path));
+        return;
+    }
     if (CanOpenForReading(path) && !ui.AskYesNo(kQuestionReplaceFile)) {
         return;
     }
@@ -52,7 +74,7 @@ void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& 
     ui.SetStatus(kStatusConnecting);
     if (!ConnectRobot(link, address, ui)) {
         ui.ShowMessage(kMessageFailedToConnect);
-        writer.Close();
+        (void)writer.Close();  // a file without frames: its closing has nothing to lose
         ui.CloseStatus();
         return;
     }
@@ -65,15 +87,13 @@ void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& 
         // Failed fetches show as they happen: a robot gone quiet must not leave the window
         // reading like a capture that is going well. The frames shown are those the file holds.
         stats.UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());
-        if (setup.audio) {
-            CaptureSoundOnce(link, writer);
-        }
-        return written;
+        const bool soundWritten = !setup.audio || CaptureSoundOnce(link, writer) >= 0;
+        return written && soundWritten;
     });
     const bool stoppedAtOnce = end == PassesEnd::StoppedAtOnce;
-    const bool writeFailed = end == PassesEnd::PassFailed;
     ui.SetStatus(kStatusClosing);
-    writer.Close();
+    const bool closed = writer.Close();
+    const bool writeFailed = end == PassesEnd::PassFailed || !closed;
     if (!stoppedAtOnce) {
         // The final count: frames lost to a failed write are no longer counted.
         stats.UpdateRecording(ui, writer.VideoCount(), writer.FileBytes());

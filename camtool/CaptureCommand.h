@@ -1,6 +1,6 @@
 #pragma once
 // Recording the composed picture, and the robot's sound when chosen, into an AVI file until a
-// stop is requested or a frame cannot be written.
+// stop is requested or a write (picture, sound, headers or the closing indexes) fails.
 
 #include <cstdint>
 #include <string>
@@ -20,9 +20,12 @@ inline constexpr char kStatusClosing[] = "Closing";
 
 // "Can't create AVI file '<path>'"
 [[nodiscard]] std::string CantCreateMessage(const std::string& path);
+// "Can't create AVI file '<path>': not a regular file"
+[[nodiscard]] std::string NotARegularFileMessage(const std::string& path);
 
 // The sound of one pass: one request for chunks, each whole chunk's PCM written as a block.
-// Returns the number of blocks handed to the writer.
+// Returns the number of blocks written, or -1 when one could not be (the chunks after it are
+// not written).
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer);
 
 // The whole command after the dialog's input was checked: the replace question, the file,

@@ -70,7 +70,9 @@ void WriteWith(benchmark::State& state, CompressorChoice::Kind kind) {
             break;
         }
     }
-    writer.Close();
+    if (!writer.Close()) {
+        state.SkipWithError("the recording could not be closed");
+    }
     std::filesystem::remove_all(folder);
     state.counters["frames_per_s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -30,7 +30,7 @@ TEST(AviWriterPastOneGibibyte, LargeRecordingSplitsIntoRiffsThatFfprobeCountsWho
             ASSERT_TRUE(writer.WriteAudio(pcm.data())) << frame;
         }
     }
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     ASSERT_GT(std::filesystem::file_size(path), std::uint64_t{1} << 30);
 
     std::string error;

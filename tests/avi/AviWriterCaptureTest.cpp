@@ -64,7 +64,7 @@ protected:
         }
         EXPECT_EQ(m_writer.VideoCount(), c.frames);
         EXPECT_EQ(m_writer.AudioCount(), block);
-        m_writer.Close();
+        EXPECT_TRUE(m_writer.Close());
         EXPECT_FALSE(m_writer.IsOpen());
     }
 

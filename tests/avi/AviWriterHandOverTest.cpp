@@ -56,7 +56,7 @@ TEST_P(AviWriterHandOver, CallerMayOverwriteItsBufferAsSoonAsWriteVideoReturns) 
         ASSERT_TRUE(writer.WriteAudio(pcm.data()));
     }
     EXPECT_EQ(writer.VideoCount(), kFrames);
-    writer.Close();
+    EXPECT_TRUE(writer.Close());
     EXPECT_EQ(writer.VideoCount(), kFrames);
     EXPECT_EQ(CountPackets(m_path), (std::vector<long>{kFrames, kFrames}));
     EXPECT_EQ(DecodeErrors(m_path), "");

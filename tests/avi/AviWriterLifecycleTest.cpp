@@ -91,8 +91,8 @@ TEST_F(AviWriterLifecycle, RecordingWithoutFramesIsAValidEmptyFile) {
     ASSERT_TRUE(
         m_writer.Create(m_path, 480, 176, 144, true, Choose(CompressorChoice::Kind::MotionJpeg)));
     EXPECT_TRUE(m_writer.IsOpen());
-    m_writer.Close();
-    m_writer.Close();  // harmless
+    EXPECT_TRUE(m_writer.Close());
+    EXPECT_TRUE(m_writer.Close());  // harmless
     EXPECT_EQ(CheckAviLayout(m_path), "");
     const auto streams = ProbeStreams(m_path);
     ASSERT_EQ(streams.size(), 2U);
@@ -110,7 +110,7 @@ TEST_F(AviWriterLifecycle, SoundIsRefusedWhenTheRecordingHasNone) {
     EXPECT_FALSE(m_writer.WriteVideo(nullptr));
     EXPECT_EQ(m_writer.AudioCount(), 0);
     EXPECT_EQ(m_writer.VideoCount(), 0);
-    m_writer.Close();
+    EXPECT_TRUE(m_writer.Close());
     EXPECT_EQ(ProbeStreams(m_path).size(), 1U);
     EXPECT_EQ(CheckAviLayout(m_path), "");
 }
@@ -121,7 +121,7 @@ TEST_F(AviWriterLifecycle, WritesAfterCloseFailAndLeaveTheFileAlone) {
     const std::vector<std::uint8_t> picture = TestPicture(176, 144, 0);
     const std::vector<std::uint8_t> pcm = TestSound(0);
     ASSERT_TRUE(m_writer.WriteVideo(picture.data()));
-    m_writer.Close();
+    EXPECT_TRUE(m_writer.Close());
     const auto size = std::filesystem::file_size(m_path);
     EXPECT_FALSE(m_writer.WriteVideo(picture.data()));
     EXPECT_FALSE(m_writer.WriteAudio(pcm.data()));
@@ -142,7 +142,7 @@ TEST_F(AviWriterLifecycle, SecondCreateFinishesTheFirstRecordingAndStartsAfresh)
     EXPECT_EQ(m_writer.VideoCount(), 0);
     const std::vector<std::uint8_t> wide = TestPicture(268, 144, 0);
     ASSERT_TRUE(m_writer.WriteVideo(wide.data()));
-    m_writer.Close();
+    EXPECT_TRUE(m_writer.Close());
 
     EXPECT_EQ(CheckAviLayout(first), "");
     EXPECT_EQ(CountPackets(first), (std::vector<long>{2}));
@@ -156,7 +156,7 @@ TEST_F(AviWriterLifecycle, QualityOutsideItsRangeIsClampedNotRefused) {
         })) << quality;
         const std::vector<std::uint8_t> picture = TestPicture(176, 144, quality);
         ASSERT_TRUE(m_writer.WriteVideo(picture.data())) << quality;
-        m_writer.Close();
+        EXPECT_TRUE(m_writer.Close());
         EXPECT_EQ(DecodeErrors(m_path), "") << quality;
     }
 }
@@ -183,7 +183,7 @@ TEST_F(AviWriterLifecycle, FramesSwappedInArriveInTheFileWithoutACopy) {
     std::vector<std::uint8_t> wrongSize(100, 9);
     EXPECT_FALSE(m_writer.WriteVideoSwap(wrongSize));
     EXPECT_EQ(wrongSize, std::vector<std::uint8_t>(100, 9));
-    m_writer.Close();
+    EXPECT_TRUE(m_writer.Close());
     ASSERT_EQ(CountPackets(m_path), (std::vector<long>{3}));
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         EXPECT_TRUE(DecodeFrame(m_path, static_cast<int>(i)) == TopDown(pictures[i], 176, 144))
@@ -198,7 +198,7 @@ TEST(AviWriter, ANewWriterIsClosedAndRefusesWrites) {
     const std::vector<std::uint8_t> picture = TestPicture(176, 144, 0);
     EXPECT_FALSE(writer.WriteVideo(picture.data()));
     EXPECT_EQ(writer.VideoCount(), 0);
-    writer.Close();  // harmless
+    EXPECT_TRUE(writer.Close());  // harmless
     EXPECT_FALSE(writer.IsOpen());
 }
 

@@ -28,7 +28,7 @@ double SecondsSince(Clock::time_point start) {
 class BusyRobotDialogTest : public LumivorDialogTest {
 protected:
     void TearDown() override {
-        Dialog().Session().Writer().Close();
+        (void)Dialog().Session().Writer().Close();
         LumivorDialogTest::TearDown();
     }
 

@@ -1,12 +1,22 @@
 // Guards the capture: the AVI files it writes (read back with ffprobe and ffmpeg), its sound
-// blocks, and every way it can end early.
+// blocks, every way it can end early, and the paths it refuses to record into.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "avi/AviWriter.h"
@@ -38,7 +48,7 @@ protected:
         m_path = m_dir + "/capture.avi";
     }
     void TearDown() override {
-        m_session->Writer().Close();
+        (void)m_session->Writer().Close();
         m_session->Link().Close();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
@@ -152,7 +162,7 @@ TEST_F(CaptureTest, SoundRepliesGiveBlocksOnlyWhenTheyAreWholeChunks) {
             << c.replyBytes;
         EXPECT_EQ(m_session->Writer().AudioCount() - before, c.blocks) << c.replyBytes;
     }
-    m_session->Writer().Close();
+    EXPECT_TRUE(m_session->Writer().Close());
     EXPECT_EQ(ProbeStream(m_path, "a:0")["nb_read_packets"], "14");
 }
 
@@ -284,6 +294,203 @@ TEST_F(CaptureTest, PictureAndSoundKeepTimeAtEveryLinkSpeed) {
         m_session->Link().Close();
         fs::remove(m_path);
     }
+}
+
+// While alive, files of this process cannot grow past a limit (a write there fails as on a
+// full disk); the limit can be set and lowered while a capture runs.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    [[nodiscard]] bool Set(std::uint64_t bytes) const {
+        const rlimit limit{bytes, m_saved.rlim_max};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = SIG_DFL;
+};
+
+// A robot whose camera gives nothing, so that the only writes are sound blocks, written as
+// they are fetched: the disk fills at a chosen block or at the closing.
+TEST_F(CaptureTest, ASoundBlockOrTheClosingThatFindsTheDiskFullEndsTheCaptureWithTheMessage) {
+    struct Case {
+        const char* name;
+        bool fullAtClosing;  // else full at the fourth block
+    };
+    SimOptions noPictures;
+    CommandFault refused;
+    refused.length = 3;
+    noPictures.faults[Command::Yuv10] = refused;
+    StartSim(noPictures);
+    for (const Case c : {Case{"a sound block", false}, Case{"the closing indexes", true}}) {
+        SCOPED_TRACE(c.name);
+        CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
+        RecordingUi ui;
+        const AviWriter& writer = m_session->Writer();
+        FileSizeLimit limit;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool limited = false;
+        ui.stopWhen = [&] {
+            if (std::chrono::steady_clock::now() > bound) {
+                return true;  // only a capture that ignores the failure gets here
+            }
+            if (!c.fullAtClosing && !limited) {
+                limited = limit.Set(writer.FileBytes() + 3 * (8 + 2048) + 100);
+            }
+            if (c.fullAtClosing && writer.AudioCount() >= 3) {
+                limited = limit.Set(writer.FileBytes() + 20);  // the indexes need more
+                return true;
+            }
+            return false;
+        };
+        Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+        ASSERT_TRUE(limited);
+        EXPECT_LT(std::chrono::steady_clock::now(), bound) << "the failure did not end it";
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{kMessageDiskFull}));
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file", "Connecting",
+                                                         "Capturing", "Closing"}));
+        EXPECT_FALSE(ui.statusOpen);
+        EXPECT_FALSE(m_session->Link().IsOpen());
+        const int blocks = writer.AudioCount();
+        if (c.fullAtClosing) {
+            EXPECT_GE(blocks, 3);
+        } else {
+            EXPECT_EQ(blocks, 3);
+        }
+        ASSERT_TRUE(limit.Set(RLIM_INFINITY));
+        EXPECT_EQ(PacketBytes(m_path, "a:0"), static_cast<long long>(blocks) * 2048);
+        EXPECT_EQ(DecodeErrors(m_path), "");
+        fs::remove(m_path);
+    }
+}
+
+// A capture that ends after one frame has no interval to measure: the nominal rate stands.
+TEST_F(CaptureTest, AOneFrameCaptureKeepsTheNominalRate) {
+    StartSim();
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
+    RecordingUi ui;
+    ui.stopAfterFrames = 1;
+    Capture(setup, Choose(CompressorChoice::Kind::FullFrames), ui);
+    ASSERT_TRUE(ui.messages.empty()) << ui.messages.front();
+    auto video = ProbeStream(m_path, "v:0");
+    EXPECT_EQ(video["nb_read_packets"], "1");
+    EXPECT_EQ(video["r_frame_rate"], "61/10");
+    EXPECT_EQ(DecodeErrors(m_path), "");
+}
+
+// What a path names before the capture, and whether it is still there afterwards.
+std::string KindOf(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return "nothing";
+    }
+    switch (info.st_mode & S_IFMT) {
+        case S_IFREG:
+            return "file";
+        case S_IFDIR:
+            return "folder";
+        case S_IFIFO:
+            return "fifo";
+        case S_IFCHR:
+            return "device";
+        case S_IFSOCK:
+            return "socket";
+        case S_IFLNK:
+            return "link";
+        default:
+            return "other";
+    }
+}
+
+bool MakeSocketAt(const std::string& path, int* fd) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    path.copy(address.sun_path, path.size());
+    *fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    return *fd >= 0 && bind(*fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// Only a regular file is recorded into: anything else is refused before any question, left as
+// it was, and the robot is not asked.
+TEST_F(CaptureTest, APathThatIsNoRegularFileIsRefusedAndLeftAlone) {
+    StartSim();
+    struct Case {
+        const char* kind;
+        std::function<bool(const std::string&)> make;
+    };
+    int socketFd = -1;
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }},
+        // A full device as /dev/full is: every write fails, so the old headers' failure showed.
+        {"device",
+         [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }},
+        {"socket", [&socketFd](const std::string& p) { return MakeSocketAt(p, &socketFd); }},
+        {"link", [](const std::string& p) { return symlink("no-such-file", p.c_str()) == 0; }},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = m_dir + "/" + c.kind + ".avi";
+        if (!c.make(path)) {
+            ASSERT_EQ(std::string(c.kind), "device") << std::strerror(errno);
+            std::cout << "[ SKIPPED  ] mknod is not permitted here: " << std::strerror(errno)
+                      << "\n";
+            continue;
+        }
+        ++made;
+        CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
+        RecordingUi ui;
+        RunCapture(*m_session, setup, m_address, path, Choose(CompressorChoice::Kind::FullFrames),
+                   ui);
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can't create AVI file '" + path +
+                                                         "': not a regular file"}));
+        EXPECT_TRUE(ui.statuses.empty());
+        EXPECT_EQ(KindOf(path), c.kind) << "what the path named was touched";
+    }
+    if (socketFd >= 0) {
+        close(socketFd);
+    }
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+    // Nothing of ours was left beside them either.
+    int entries = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, made);
+}
+
+// A link to a regular file is the user's way of naming that file: the recording replaces the
+// file it leads to, and the link stays a link.
+TEST_F(CaptureTest, ALinkToAFileRecordsIntoThatFileAndStaysALink) {
+    StartSim();
+    const std::string target = m_dir + "/target.avi";
+    { std::ofstream(target) << "old"; }
+    const std::string link = m_dir + "/link.avi";
+    ASSERT_EQ(symlink("target.avi", link.c_str()), 0);
+    CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
+    RecordingUi ui;
+    ui.frameStats = &m_session->Stats();
+    ui.stopAfterFrames = 2;
+    RunCapture(*m_session, setup, m_address, link, Choose(CompressorChoice::Kind::FullFrames), ui);
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"File exists, replace ?"}));
+    EXPECT_EQ(KindOf(link), "link");
+    EXPECT_EQ(KindOf(target), "file");
+    EXPECT_EQ(ProbeStream(target, "v:0")["nb_read_packets"], "2");
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ protected:
         Edit("1018")->setText(QString::fromStdString(m_path));
     }
     void TearDown() override {
-        Dialog().Session().Writer().Close();
+        (void)Dialog().Session().Writer().Close();
         LumivorDialogTest::TearDown();
     }
     std::string m_path;

@@ -152,7 +152,7 @@ protected:
         ASSERT_TRUE(m_sim.Start());
     }
     void TearDown() override {
-        m_session->Writer().Close();
+        (void)m_session->Writer().Close();
         m_session->Link().Close();
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
