@@ -197,7 +197,7 @@ std::string HeadlessUsage() {
            "                       (without either: stop on Ctrl+C or SIGTERM)\n"
            "  --overwrite          replace FILE if it exists (else the capture does nothing)\n"
            "  --help               this text\n"
-           "  --version            Lumivor's version\n"
+           "  --version            Lumivor's version, copyright and licence\n"
            "\n"
            "Exit status: 0 when the command ran (or the dialog was closed), 1 when it failed:\n"
            "no connection, no display for the dialog, or a recording that could not be\n"

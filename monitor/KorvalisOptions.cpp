@@ -114,7 +114,7 @@ KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) 
 }
 
 std::string KorvalisUsage() {
-    return "Usage: Korvalis [--address A.B.C.D] [DOCUMENT]\n"
+    return "Usage: Korvalis [--address A.B.C.D] [--reconnect] [DOCUMENT]\n"
            "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
            "                [--quit-after SECONDS] [--stats] [--record FILE] [--reconnect]\n"
            "\n"
@@ -133,11 +133,12 @@ std::string KorvalisUsage() {
            "  --stats               print ticks=N failed-steps=M messages=K at the end\n"
            "  --record FILE         record the session into FILE (MCAP), from the start to the "
            "end\n"
-           "  --reconnect           with --connect: when the connection is lost, connect again\n"
-           "                        (after 2, 4, 8, 16, 30, 30 ... s); without it an unattended\n"
-           "                        run never reconnects, whatever the window's menu remembers\n"
+           "  --reconnect           when the connection is lost, connect again (after 2, 4, 8,\n"
+           "                        16, 30, 30 ... s), in this run only: the choice the window's\n"
+           "                        menu remembers is neither used nor changed. An unattended\n"
+           "                        run (--connect) reconnects only with this option\n"
            "  --help                print this text\n"
-           "  --version             print the version\n"
+           "  --version             print the version, copyright and licence\n"
            "\n"
            "With --connect no message box opens: messages go to standard error.\n"
            "SIGINT and SIGTERM end the program cleanly.\n"
