@@ -1,6 +1,7 @@
 #include "audio/WaveOut.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,12 @@ namespace {
 // Sample frames the sound system asks for per pass: 32 ms at 16,000 Hz, short enough that a
 // buffer's completion notice follows its sound closely.
 constexpr Uint16 kFramesPerPass = 512;
+
+// libasound prints a line of its own on standard error for every step it fails (eight of them
+// on a machine without a sound card) before SDL reports the one failure we tell the user
+// about. Its handler is process-wide and ALSA's alone: other output is untouched.
+void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                       const char* /*format*/, ...) {}
 }  // namespace
 
 void WaveOut::BufferList::Append(BufferList& other) {
@@ -57,6 +64,8 @@ bool WaveOut::Open(const WaveFormat& format, DoneHandler onDone, void* context) 
     }
     // The programs handle SIGINT and SIGTERM themselves.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Before SDL loads ALSA: the library is loaded once, so SDL's copy uses this handler.
+    snd_lib_error_set_handler(&IgnoreAlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return false;
     }

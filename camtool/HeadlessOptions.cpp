@@ -95,11 +95,11 @@ bool ApplyValueOption(const std::string& name, const std::string& value, Headles
         ok = ParseInt(value, 1, 1000000000, frames);
         options.frames = frames;
     } else {
-        error = "unknown option " + name;
+        error = "unrecognized option '" + name + "'";
         return false;
     }
     if (!ok) {
-        error = "bad value for " + name + ": " + value;
+        error = InvalidValueProblem(name, value);
     }
     return ok;
 }
@@ -117,7 +117,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         const std::string& name = arg.text;
         if (arg.kind == CommandLineArgument::Kind::Unknown ||
             arg.kind == CommandLineArgument::Kind::Plain) {
-            error = "unknown option " + name;
+            error = ArgumentProblem(arg);
             return false;
         }
         if (name == "--help" || name == "-h") {
@@ -140,7 +140,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
                 options.mode = HeadlessOptions::Mode::Capture;
                 options.file = arg.value;
                 if (options.file.empty()) {
-                    error = "--capture needs a file name";
+                    error = InvalidValueProblem(name, arg.value, "a file name is needed");
                     return false;
                 }
             }
@@ -149,7 +149,7 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
         // The address alone opens the dialog with it filled in.
         optionGiven = optionGiven || name != "--address";
         if (arg.kind == CommandLineArgument::Kind::MissingValue) {
-            error = name + " needs a value";
+            error = ArgumentProblem(arg);
             return false;
         }
         if (name == "--jpeg" || name == "--yuv10") {
@@ -170,9 +170,12 @@ bool ParseHeadlessOptions(const std::vector<std::string>& args, HeadlessOptions&
 }
 
 std::string HeadlessUsage() {
-    return "Usage: Lumivor [--address A.B.C.D] the dialog, with this robot address filled in\n"
+    return "Usage: Lumivor [--address A.B.C.D]\n"
            "       Lumivor --test-lan [options]\n"
            "       Lumivor --capture FILE [options]\n"
+           "\n"
+           "Without --test-lan or --capture: the camera tool's dialog, with the robot address\n"
+           "A.B.C.D filled in when it is given.\n"
            "\n"
            "Without a window: measure how fast pictures arrive (--test-lan), or record the\n"
            "camera, and the robot's sound, into the AVI file FILE (--capture). Both print the\n"
@@ -194,8 +197,9 @@ std::string HeadlessUsage() {
            "                       (without either: stop on Ctrl+C or SIGTERM)\n"
            "  --overwrite          replace FILE if it exists (else the capture does nothing)\n"
            "  --help               this text\n"
-           "  --version            Lumivor's version\n"
+           "  --version            Lumivor's version, copyright and licence\n"
            "\n"
-           "Exit status: 0 when the command ran, 1 when it failed (the reason is printed),\n"
-           "2 for a bad command line.\n";
+           "Exit status: 0 when the command ran (or the dialog was closed), 1 when it failed:\n"
+           "no connection, no display for the dialog, or a recording that could not be\n"
+           "written (the reason is printed); 2 for a bad command line.\n";
 }

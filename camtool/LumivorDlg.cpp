@@ -39,6 +39,7 @@
 #include "platform/Profile.h"
 #include "platform/RobotAddressStore.h"
 #include "platform/ThreadSwitch.h"
+#include "platform/VersionText.h"
 
 namespace {
 
@@ -512,5 +513,7 @@ void CLumivorDlg::ShowAbout() {
     about.setWindowTitle("About Lumivor");
     about.setIconPixmap(m_icon.pixmap(32, 32));
     about.setText(QStringLiteral("Lumivor Version ") + korva::kVersion);
+    about.setInformativeText(QString::fromUtf8(kCopyrightLine) + '\n' +
+                             QString::fromUtf8(kLicenceLine));
     about.exec();
 }

@@ -7,26 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "KorvaBuildInfo.h"
 #include "camtool/HeadlessOptions.h"
 #include "camtool/HeadlessRun.h"
 #include "camtool/LumivorApp.h"
+#include "platform/CommandLineReader.h"
 #include "platform/Profile.h"
+#include "platform/VersionText.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     HeadlessOptions options;
     std::string error;
     if (!ParseHeadlessOptions(args, options, error)) {
-        std::cerr << "Lumivor: " << error << "\n\n" << HeadlessUsage();
-        return 2;
+        std::cerr << BadCommandLineText("Lumivor", {error});
+        return kBadCommandLineExitCode;
     }
     switch (options.mode) {
         case HeadlessOptions::Mode::Help:
             std::cout << HeadlessUsage();
             return 0;
         case HeadlessOptions::Mode::Version:
-            std::cout << "Lumivor " << korva::kVersion << "\n";
+            std::cout << VersionText("Lumivor");
             return 0;
         case HeadlessOptions::Mode::TestLan:
         case HeadlessOptions::Mode::Capture: {

@@ -10,6 +10,7 @@
 #include "monitor/VoiceLines.h"
 #include "monitor/VoiceNameSearch.h"
 #include "platform/DialogLayout.h"
+#include "platform/VersionText.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ QString VoiceNamesLine() {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Korvalis"));
     setFont(DialogFont());
-    SizeInDialogUnits(this, 235, 62);
+    SizeInDialogUnits(this, 235, 80);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/monitor/korvalis.xpm")).pixmap(32, 32));
@@ -39,11 +40,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     PlaceInDialogUnits(whatLine, this, 40, 25, 188, 8);
     PlaceInDialogUnits(new QLabel(QStringLiteral("Version ") + korva::kVersion, this), this, 40, 35,
                        138, 8);
+    PlaceInDialogUnits(new QLabel(QString::fromUtf8(kCopyrightLine), this), this, 40, 46, 188, 8);
+    PlaceInDialogUnits(new QLabel(QString::fromUtf8(kLicenceLine), this), this, 40, 56, 188, 8);
     auto* voiceNames = new QLabel(VoiceNamesLine(), this);
     voiceNames->setObjectName(QStringLiteral("voiceNameFile"));
     voiceNames->setToolTip(voiceNames->text());
     voiceNames->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    PlaceInDialogUnits(voiceNames, this, 11, 46, 217, 8);
+    PlaceInDialogUnits(voiceNames, this, 11, 67, 217, 8);
     voiceNames->setText(voiceNames->fontMetrics().elidedText(voiceNames->text(), Qt::ElideMiddle,
                                                              voiceNames->width()));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -1,6 +1,6 @@
 #pragma once
-// The About box: the program's icon, two lines about it, the voice name file in use (or that
-// none was found) and an OK button.
+// The About box: the program's icon, two lines about it, its version, copyright and licence,
+// the voice name file in use (or that none was found) and an OK button.
 
 #include <QDialog>
 

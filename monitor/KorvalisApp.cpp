@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,19 @@
 namespace {
 
 constexpr int kStopSoundWaitMs = 1000;  // queued sound may finish playing, no longer
+constexpr char kProgramName[] = "Korvalis";
+
+// Why a file named on the command line cannot be the document, in the system's words.
+QString WhyNotADocument(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    }
+    if (file.isDir()) {
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    }
+    return QStringLiteral("not a regular file");
+}
 
 // Nobody is there to press OK: the caption and the text go to standard error and the run
 // goes on as it would after the box. A handler already installed (a test's) stays.
@@ -76,12 +91,9 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     }
     const KorvalisOptions options = ParseKorvalisOptions(words);
     if (!options.errors.empty()) {
-        QTextStream err(stderr);
-        for (const std::string& error : options.errors) {
-            err << "Korvalis: " << QString::fromStdString(error) << '\n';
-        }
-        err << QString::fromStdString(KorvalisUsage());
-        m_exitCode = kUsageExitCode;
+        QTextStream(stderr) << QString::fromStdString(
+            BadCommandLineText(kProgramName, options.errors));
+        m_exitCode = kBadCommandLineExitCode;
         return false;
     }
     if (options.connect) {
@@ -99,11 +111,16 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     m_document = std::make_unique<CKorvaDoc>();
     ApplyOptions(options, *m_document);
     m_frame = std::make_unique<CMainFrame>(*this, *m_document);
+    if (options.connect || options.reconnect) {
+        m_frame->UseReconnectChoiceOfThisRun(options.reconnect);
+    }
 
     const QString fileName = QString::fromStdString(options.documentPath);
     if (!fileName.isEmpty()) {
         if (!m_document->OnOpenDocument(fileName)) {
-            QTextStream(stderr) << "Korvalis: cannot open " << fileName << '\n';
+            QTextStream(stderr) << kProgramName << ": cannot open '" << fileName
+                                << "': " << WhyNotADocument(fileName) << '\n';
+            m_exitCode = kRunFailedExitCode;
             return false;
         }
         m_frame->AddRecentFile(m_document->GetPathName());
@@ -117,14 +134,16 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     // Recording before connecting, so the hello is in the file too.
     if (!options.recordPath.empty() &&
         !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
-        m_exitCode = kConnectFailedExitCode;
+        m_exitCode = kRunFailedExitCode;
         return false;
     }
     m_frame->show();
     m_frame->View()->OnInitialUpdate();
     m_frame->repaint();
-    if (options.connect && !m_document->m_link.IsOpen() && !m_quitRequested) {
-        m_exitCode = kConnectFailedExitCode;
+    // Also when --quit-after ran out while the connection was still being tried: the run
+    // reached no robot, whatever ended it.
+    if (options.connect && !m_document->m_link.IsOpen()) {
+        m_exitCode = kRunFailedExitCode;
         m_frame->close();
         return false;
     }

@@ -21,15 +21,16 @@ public:
     // Start-up with the program's arguments (without the program name): "--address A.B.C.D"
     // puts that address into the connection dialog; a file name opens that document instead of
     // asking. An unattended run adds --connect (the dialog counts as confirmed), --poll MS,
-    // --audio, --jpeg, --quit-after SECONDS and --stats. False when the user cancelled the
-    // connection dialog: the program ends.
+    // --audio, --jpeg, --quit-after SECONDS, --stats and --reconnect. False when the user cancelled
+    // the connection dialog: the program ends.
     [[nodiscard]] bool InitInstance(const QStringList& arguments);
     // After the message loop: prints the --stats line.
     void ExitInstance();
     // --quit-after has run out; the message loop need not (or no longer) run.
     [[nodiscard]] bool QuitRequested() const { return m_quitRequested; }
     // What the program returns when InitInstance failed: 0 when the user cancelled, 2 for a
-    // wrong command line, 1 when an unattended connection failed.
+    // wrong command line, 1 when an unattended connection failed (however the run ended),
+    // the document named cannot be opened or the recording cannot be made.
     [[nodiscard]] int ExitCode() const { return m_exitCode; }
 
     // SIGINT or SIGTERM: closes the link, lets queued sound finish (at most 1 s) and ends the

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "KorvaBuildInfo.h"
 #include "platform/CommandLineReader.h"
 
 namespace {
@@ -34,22 +33,15 @@ std::optional<int> SecondsToMs(std::string_view text) {
 }
 
 constexpr KnownOption kOptions[] = {
-    {"--address", true},
-    {"--poll", true},
-    {"--quit-after", true},
-    {"--record", true},
-    {"--connect"},
-    {"--audio"},
-    {"--jpeg"},
-    {"--stats"},
-    {"--help"},
-    {"-h"},
-    {"--version"},
+    {"--address", true}, {"--poll", true}, {"--quit-after", true},
+    {"--record", true},  {"--connect"},    {"--audio"},
+    {"--jpeg"},          {"--stats"},      {"--reconnect"},
+    {"--help"},          {"-h"},           {"--version"},
 };
 
 void Refuse(KorvalisOptions& options, const std::string& option, const std::string& value,
             const char* why) {
-    options.errors.push_back(option + " " + value + ": " + why);
+    options.errors.push_back(InvalidValueProblem(option, value, why));
 }
 
 // A known option with its value, if it takes one.
@@ -84,6 +76,8 @@ void Apply(const std::string& option, const std::string& value, KorvalisOptions&
         options.jpeg = true;
     } else if (option == "--stats") {
         options.stats = true;
+    } else if (option == "--reconnect") {
+        options.reconnect = true;
     } else if (option == "--help" || option == "-h") {
         options.help = true;
     } else if (option == "--version") {
@@ -103,14 +97,13 @@ KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) 
                 Apply(argument.text, argument.value, options);
                 break;
             case CommandLineArgument::Kind::MissingValue:
-                options.errors.push_back(argument.text + " needs a value");
-                break;
             case CommandLineArgument::Kind::Unknown:
-                options.errors.push_back(argument.text + ": unknown option");
+                options.errors.push_back(ArgumentProblem(argument));
                 break;
             case CommandLineArgument::Kind::Plain:
                 if (!options.documentPath.empty()) {
-                    options.errors.push_back(argument.text + ": only one document can be opened");
+                    options.errors.push_back(ArgumentProblem(argument) +
+                                             ": only one document can be opened");
                 } else {
                     options.documentPath = argument.text;
                 }
@@ -121,12 +114,16 @@ KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) 
 }
 
 std::string KorvalisUsage() {
-    return "Usage: Korvalis [--address A.B.C.D] [DOCUMENT]\n"
+    return "Usage: Korvalis [--address A.B.C.D] [--reconnect] [DOCUMENT]\n"
            "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
-           "                [--quit-after SECONDS] [--stats] [--record FILE]\n"
+           "                [--quit-after SECONDS] [--stats] [--record FILE] [--reconnect]\n"
            "\n"
            "Watches an AIBO robot over the network.\n"
            "\n"
+           "  DOCUMENT              an existing file to take as the document: the window is\n"
+           "                        named after it and Save Report writes the report into it;\n"
+           "                        the connection dialog is skipped and the remembered\n"
+           "                        address is connected at once\n"
            "  --address A.B.C.D     the robot's IPv4 address (the connection dialog shows it)\n"
            "  --connect             connect without the dialog; a failed connection exits 1\n"
            "  --poll MS             poll the robot every MS milliseconds (100 to 10000)\n"
@@ -136,15 +133,19 @@ std::string KorvalisUsage() {
            "  --stats               print ticks=N failed-steps=M messages=K at the end\n"
            "  --record FILE         record the session into FILE (MCAP), from the start to the "
            "end\n"
+           "  --reconnect           when the connection is lost, connect again (after 2, 4, 8,\n"
+           "                        16, 30, 30 ... s), in this run only: the choice the window's\n"
+           "                        menu remembers is neither used nor changed. An unattended\n"
+           "                        run (--connect) reconnects only with this option\n"
            "  --help                print this text\n"
-           "  --version             print the version\n"
+           "  --version             print the version, copyright and licence\n"
            "\n"
            "With --connect no message box opens: messages go to standard error.\n"
-           "SIGINT and SIGTERM end the program cleanly.\n";
-}
-
-std::string KorvalisVersionLine() {
-    return std::string("Korvalis ") + korva::kVersion;
+           "SIGINT and SIGTERM end the program cleanly.\n"
+           "\n"
+           "Exit status: 0 when the program ran and ended, 1 when an unattended connection\n"
+           "failed, the DOCUMENT could not be opened or a recording could not be written\n"
+           "(the reason is printed), 2 for a bad command line.\n";
 }
 
 std::string StatsLine(long long ticks, long long failedSteps, long long messages) {

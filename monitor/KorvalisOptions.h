@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AddressText.h"
+#include "platform/CommandLineReader.h"
 
 inline constexpr int kPollMinMs = 100;  // the range the connection dialog accepts
 inline constexpr int kPollMaxMs = 10000;
@@ -22,22 +23,23 @@ struct KorvalisOptions {
     std::optional<int> quitAfterMs;       // --quit-after SECONDS (fractions allowed)
     bool stats = false;                   // --stats
     std::string recordPath;               // --record FILE: a session recording
+    bool reconnect = false;               // --reconnect: an unattended run reconnects
     bool help = false;                    // --help
     bool version = false;                 // --version
     std::vector<std::string> errors;      // one line for each argument that is wrong
 };
 
 // Reads the arguments (without the program name). Every wrong argument gives a line in
-// errors; the program then prints them with the usage and exits with kUsageExitCode.
+// errors; the program then prints them (BadCommandLineText) and exits with
+// kBadCommandLineExitCode.
 [[nodiscard]] KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments);
 
-inline constexpr int kUsageExitCode = 2;
-inline constexpr int kConnectFailedExitCode = 1;
+// A run that cannot do what it was asked: an unattended connection failed, the document
+// cannot be opened, the recording cannot be written.
+inline constexpr int kRunFailedExitCode = 1;
 
 // The --help text.
 [[nodiscard]] std::string KorvalisUsage();
-// "Korvalis 1.2.3", the --version line.
-[[nodiscard]] std::string KorvalisVersionLine();
 
 // "ticks=N failed-steps=M messages=K", the line --stats prints at exit.
 [[nodiscard]] std::string StatsLine(long long ticks, long long failedSteps, long long messages);

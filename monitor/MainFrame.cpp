@@ -288,9 +288,18 @@ void CMainFrame::CreateReconnectItem(QAction* before) {
     m_linkWatch->SetAutoReconnect(item->isChecked());
     connect(item, &QAction::toggled, this, [this, section, entry](bool on) {
         m_linkWatch->SetAutoReconnect(on);
-        WriteProfileString(section, entry, on ? QStringLiteral("1") : QStringLiteral("0"));
+        if (m_reconnectKeptInProfile) {
+            WriteProfileString(section, entry, on ? QStringLiteral("1") : QStringLiteral("0"));
+        }
     });
     m_aiboMenu->insertAction(before, item);
+    m_reconnectItem = item;
+}
+
+void CMainFrame::UseReconnectChoiceOfThisRun(bool on) {
+    m_reconnectKeptInProfile = false;
+    m_reconnectItem->setChecked(on);
+    m_linkWatch->SetAutoReconnect(on);
 }
 
 void CMainFrame::CreateRecordItem() {

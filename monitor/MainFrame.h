@@ -48,6 +48,11 @@ public:
     [[nodiscard]] bool StartRecording(const QString& path);
     void StopRecording();
 
+    // An unattended run's own "Reconnect Automatically" (--reconnect): the profile's choice
+    // is neither used nor changed by this run, so that a choice made in the window once does
+    // not change later unattended runs.
+    void UseReconnectChoiceOfThisRun(bool on);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -71,6 +76,8 @@ private:
     CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
     QAction* m_recordItem = nullptr;
+    QAction* m_reconnectItem = nullptr;
+    bool m_reconnectKeptInProfile = true;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
     QList<QAction*> m_recentItems;

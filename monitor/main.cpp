@@ -7,6 +7,7 @@
 
 #include "monitor/KorvalisApp.h"
 #include "monitor/KorvalisOptions.h"
+#include "platform/VersionText.h"
 
 int main(int argc, char** argv) {
     // The command line is checked before any window system is needed, so --help, --version
@@ -14,18 +15,15 @@ int main(int argc, char** argv) {
     const KorvalisOptions options =
         ParseKorvalisOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.errors.empty()) {
-        for (const std::string& error : options.errors) {
-            std::fprintf(stderr, "Korvalis: %s\n", error.c_str());
-        }
-        std::fputs(KorvalisUsage().c_str(), stderr);
-        return kUsageExitCode;
+        std::fputs(BadCommandLineText("Korvalis", options.errors).c_str(), stderr);
+        return kBadCommandLineExitCode;
     }
     if (options.help) {
         std::fputs(KorvalisUsage().c_str(), stdout);
         return 0;
     }
     if (options.version) {
-        std::printf("%s\n", KorvalisVersionLine().c_str());
+        std::fputs(VersionText("Korvalis").c_str(), stdout);
         return 0;
     }
 

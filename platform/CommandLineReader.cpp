@@ -31,3 +31,36 @@ const KnownOption* CommandLineReader::Find(std::string_view name) const {
     }
     return nullptr;
 }
+
+std::string ArgumentProblem(const CommandLineArgument& argument) {
+    switch (argument.kind) {
+        case CommandLineArgument::Kind::Option:
+            return {};
+        case CommandLineArgument::Kind::MissingValue:
+            return "option '" + argument.text + "' requires an argument";
+        case CommandLineArgument::Kind::Unknown:
+            return "unrecognized option '" + argument.text + "'";
+        case CommandLineArgument::Kind::Plain:
+            break;
+    }
+    return "unexpected argument '" + argument.text + "'";
+}
+
+std::string InvalidValueProblem(std::string_view option, std::string_view value,
+                                std::string_view why) {
+    std::string problem = "invalid argument '";
+    problem.append(value).append("' for '").append(option).append("'");
+    if (!why.empty()) {
+        problem.append(": ").append(why);
+    }
+    return problem;
+}
+
+std::string BadCommandLineText(std::string_view program, const std::vector<std::string>& problems) {
+    std::string text;
+    for (const std::string& problem : problems) {
+        text.append(program).append(": ").append(problem).append("\n");
+    }
+    text.append("Try '").append(program).append(" --help' for more information.\n");
+    return text;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // A program's arguments read one at a time: an option the program knows (with the argument
 // after it as its value when it takes one), an option it does not know, or a plain argument.
-// Each program keeps its own words for what is wrong; "--name=value" is not an option form.
+// "--name=value" is not an option form. Every program reports what it cannot follow in the
+// same words and form, with the functions at the end.
 
 #include <cstddef>
 #include <span>
@@ -44,3 +45,18 @@ private:
     std::span<const KnownOption> m_options;
     std::size_t m_next = 0;
 };
+
+// The exit status of a command line the program cannot follow.
+inline constexpr int kBadCommandLineExitCode = 2;
+
+// What is wrong with an argument the reader did not take as a known option with its value:
+// "unrecognized option '--fast'", "option '--poll' requires an argument" or
+// "unexpected argument 'x'". Empty for a known option.
+[[nodiscard]] std::string ArgumentProblem(const CommandLineArgument& argument);
+// "invalid argument 'foo' for '--address'", then ": why" when a reason is given.
+[[nodiscard]] std::string InvalidValueProblem(std::string_view option, std::string_view value,
+                                              std::string_view why = {});
+// The text for standard error: "PROGRAM: problem" for each problem, then
+// "Try 'PROGRAM --help' for more information.", each on a line of its own.
+[[nodiscard]] std::string BadCommandLineText(std::string_view program,
+                                             const std::vector<std::string>& problems);

@@ -171,13 +171,8 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
     while (!reader.AtEnd()) {
         const CommandLineArgument argument = reader.Next();
         const std::string& option = argument.text;
-        if (argument.kind == CommandLineArgument::Kind::Unknown ||
-            argument.kind == CommandLineArgument::Kind::Plain) {
-            error = "unknown option " + option;
-            return false;
-        }
-        if (argument.kind == CommandLineArgument::Kind::MissingValue) {
-            error = "missing value for " + option;
+        if (argument.kind != CommandLineArgument::Kind::Option) {
+            error = ArgumentProblem(argument);
             return false;
         }
         if (option == "--help" || option == "-h") {
@@ -243,11 +238,11 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
                 ParseCommand(std::string_view(value).substr(0, colon), command) &&
                 ApplyFaultKind(std::string_view(value).substr(colon + 1), options.faults[command]);
         } else {
-            error = "unknown option " + option;
+            error = ArgumentProblem({CommandLineArgument::Kind::Unknown, option, value});
             return false;
         }
         if (!understood) {
-            error = "bad value for " + option + ": " + value;
+            error = InvalidValueProblem(option, value);
             return false;
         }
     }
@@ -300,5 +295,8 @@ Options:
   --version            show robotsim's own version
 
 Example: robotsim --address 127.0.0.1 --fault jpeg:zero=3 --fault events:stall=2500
+
+Exit status: 0 when stopped by SIGINT or SIGTERM (or after --help, --version), 1 when it
+cannot listen or the recording to replay holds no replies, 2 for a bad command line.
 )";
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "KorvaBuildInfo.h"
+#include "platform/CommandLineReader.h"
+#include "platform/VersionText.h"
 #include "robotsim/RobotSim.h"
 #include "robotsim/SimCommandLine.h"
 
@@ -14,15 +15,15 @@ int main(int argc, char** argv) {
     SimCommandLine parsed;
     std::string error;
     if (!ParseSimCommandLine(arguments, parsed, error)) {
-        std::fprintf(stderr, "robotsim: %s (see robotsim --help)\n", error.c_str());
-        return 2;
+        std::fputs(BadCommandLineText("robotsim", {error}).c_str(), stderr);
+        return kBadCommandLineExitCode;
     }
     if (parsed.help) {
         std::fputs(SimUsage().c_str(), stdout);
         return 0;
     }
     if (parsed.version) {
-        std::printf("robotsim %s\n", korva::kVersion);
+        std::fputs(VersionText("robotsim").c_str(), stdout);
         return 0;
     }
 

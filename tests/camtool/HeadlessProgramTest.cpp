@@ -150,7 +150,9 @@ TEST_F(HeadlessProgram, FailuresExitWithTheirMessage) {
 
     const ProgramRun badLine = Run("--test-lan --color purple");
     EXPECT_EQ(badLine.exitCode, 2);
-    EXPECT_NE(badLine.err.find("Usage:"), std::string::npos);
+    EXPECT_EQ(badLine.err,
+              "Lumivor: invalid argument 'purple' for '--color'\n"
+              "Try 'Lumivor --help' for more information.\n");
 
     const ProgramRun help = Run("--help");
     EXPECT_EQ(help.exitCode, 0);

@@ -14,6 +14,7 @@
 
 #include "KorvaBuildInfo.h"
 #include "camtool/AviFileName.h"
+#include "platform/VersionText.h"
 #include "tests/camtool/DialogFixture.h"
 
 #include <unistd.h>
@@ -167,12 +168,14 @@ TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
          {Case{16, true}, Case{17, true}, Case{31, true}, Case{32, false}, Case{0, false}}) {
         QString seen;
         QString text;
+        QString more;
         const QObject scope;
-        QTimer::singleShot(0, &scope, [&seen, &text] {
+        QTimer::singleShot(0, &scope, [&seen, &text, &more] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 seen = box->windowTitle();
                 if (auto* message = qobject_cast<QMessageBox*>(box)) {
                     text = message->text();
+                    more = message->informativeText();
                 }
                 box->close();
             }
@@ -182,6 +185,7 @@ TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
         EXPECT_EQ(seen == "About Lumivor", c.opens) << c.id;
         if (c.opens) {
             EXPECT_EQ(text, QStringLiteral("Lumivor Version ") + korva::kVersion);
+            EXPECT_EQ(more, QStringLiteral("%1\n%2").arg(kCopyrightLine, kLicenceLine));
         }
     }
 }

@@ -24,7 +24,7 @@ diff -u "$work/expected" "$work/found" || fail "the package's files differ from 
 
 # The dependencies come from the programs' libraries, with versions.
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 libjpeg62-turbo; do
+for library in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libsdl2-2.0-0 libasound2 libjpeg62-turbo; do
     [[ ", $depends" == *", $library (>= "* ]] || fail "Depends does not name $library: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Package)" = korvalis ] || fail "the package is not named korvalis"

@@ -44,7 +44,8 @@ mkdir "$work/empty" "$work/home"
 for program in "${programs[@]}"; do
     shown=$(cd "$work/empty" && env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
         timeout 20 "$program" --version) || fail "$program --version failed"
-    [ "$shown" = "$program $version" ] || fail "installed $program --version says \"$shown\""
+    [ "$(head -n 1 <<<"$shown")" = "$program $version" ] ||
+        fail "installed $program --version says \"$shown\""
     (cd "$work/empty" && env -i PATH=/usr/bin:/bin HOME="$work/home" QT_QPA_PLATFORM=offscreen \
         timeout 20 "$program" --help >/dev/null) || fail "installed $program --help failed"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Guards the installed tree: exactly the expected files, valid menu entries and AppStream
-# metadata, manual pages that format cleanly and name every option of --help, and programs that
-# answer --help and --version from the installed folder, with an empty working folder.
+# metadata, manual pages that format cleanly, name every option of --help and state every exit
+# status the programs are seen to use, and programs that answer --help and --version from the
+# installed folder, with an empty working folder.
 #   installed_tree_test.sh BUILD_DIR SOURCE_DIR PREFIX VERSION MONITOR_CHECKS(ON|OFF)
 set -euo pipefail
 build=$1
@@ -73,6 +74,12 @@ run() {
     env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
         QT_QPA_PLATFORM=offscreen timeout 20 "$@"
 }
+# The exit status of a command; its output goes to $work/out and $work/err.
+status_of() {
+    local code=0
+    "$@" >"$work/out" 2>"$work/err" || code=$?
+    echo "$code"
+}
 for program in "${programs[@]}"; do
     binary=$root/bin/$program
     if ldd "$binary" | grep -E "not found|$build"; then
@@ -82,13 +89,34 @@ for program in "${programs[@]}"; do
         fail "$program keeps a library search path"
     fi
     shown=$(run "$binary" --version) || fail "$program --version failed"
-    [ "$shown" = "$program $version" ] || fail "$program --version says \"$shown\""
+    [ "$(head -n 1 <<<"$shown")" = "$program $version" ] || fail "$program --version says \"$shown\""
+    grep -q "MIT licence" <<<"$shown" || fail "$program --version names no licence"
     help=$(run "$binary" --help) || fail "$program --help failed"
     [ -n "$help" ] || fail "$program --help printed nothing"
     # The manual page names every option that --help names (the source writes - as \-).
     page=$(zcat "$root/share/man/man1/$program.1.gz" | sed 's/\\-/-/g')
     for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
         grep -qF -- "$option" <<<"$page" || fail "$program.1 does not name $option"
+    done
+
+    # Each exit status the program's tests see, seen here too, is stated in the page.
+    codes=(0)  # --version, above
+    code=$(status_of run "$binary" --no-such-option)
+    codes+=("$code")
+    [ "$code" = 2 ] || fail "$program with an unknown option exits $code"
+    printf "%s: unrecognized option '--no-such-option'\nTry '%s --help' for more information.\n" \
+        "$program" "$program" | cmp -s - "$work/err" ||
+        fail "$program reports an unknown option as: $(cat "$work/err")"
+    case $program in
+        Korvalis) code=$(status_of run "$binary" "$work/no-such-document.txt") ;;
+        Lumivor) code=$(status_of env -i PATH=/usr/bin:/bin HOME="$work/home" timeout 20 "$binary") ;;
+        robotsim) code=$(status_of run "$binary" --replay "$work/no-such-recording.mcap") ;;
+    esac
+    codes+=("$code")
+    [ "$code" = 1 ] || fail "$program's failing run exits $code"
+    stated=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' <<<"$page")
+    for code in $(printf '%s\n' "${codes[@]}" | sort -u); do
+        grep -qx "\.B $code" <<<"$stated" || fail "$program.1 does not state exit status $code"
     done
 done
 [ -z "$(ls -A "$work/empty")" ] || fail "a program left files in its working folder"

@@ -11,6 +11,7 @@
 #include "monitor/LinkStatusBar.h"
 #include "monitor/SearchingDlg.h"
 #include "platform/Profile.h"
+#include "platform/VersionText.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {
@@ -287,6 +288,8 @@ TEST_F(MonitorTest, AboutWhileConnectedDisconnectsForTheBoxAndReconnectsAfter) {
     EXPECT_EQ(boxTitle, "About Korvalis");
     EXPECT_TRUE(lines.contains(QStringLiteral("Version ") + korva::kVersion))
         << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(kCopyrightLine)));
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(kLicenceLine)));
     EXPECT_FALSE(openDuringBox);
     EXPECT_TRUE(Doc().m_link.IsOpen());
     EXPECT_TRUE(View().IsPolling());

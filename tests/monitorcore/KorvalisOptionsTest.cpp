@@ -1,11 +1,10 @@
 // Guards the monitor's command line: what each option sets, and that every bad value or
-// unknown option is an error (the program then exits with the usage).
+// unknown option is an error (the program then says so and exits with 2).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "KorvaBuildInfo.h"
 #include "monitor/KorvalisOptions.h"
 
 namespace {
@@ -79,19 +78,24 @@ TEST(KorvalisOptions, AddressFlagsAndDocumentAreTakenAsGiven) {
     EXPECT_TRUE(options.audio);
     EXPECT_TRUE(options.jpeg);
     EXPECT_TRUE(options.stats);
+    EXPECT_FALSE(options.reconnect);
     EXPECT_EQ(options.documentPath, "robot.kor");
+    EXPECT_TRUE(ParseKorvalisOptions({"--connect", "--reconnect"}).reconnect);
 
     const KorvalisOptions bad = ParseKorvalisOptions({"--address", "robot"});
     EXPECT_FALSE(bad.address.has_value());
     ASSERT_EQ(bad.errors.size(), 1u);
-    EXPECT_EQ(bad.errors[0], "--address robot: not a dotted IPv4 address such as 10.0.1.100");
+    EXPECT_EQ(bad.errors[0],
+              "invalid argument 'robot' for '--address': not a dotted IPv4 address such as "
+              "10.0.1.100");
 
     // Refused like Lumivor and robotsim refuse it, never taken as 44.0.1.1.
     const KorvalisOptions tooLarge = ParseKorvalisOptions({"--address", "300.0.1.1", "--connect"});
     EXPECT_FALSE(tooLarge.address.has_value());
     ASSERT_EQ(tooLarge.errors.size(), 1u);
     EXPECT_EQ(tooLarge.errors[0],
-              "--address 300.0.1.1: not a dotted IPv4 address such as 10.0.1.100");
+              "invalid argument '300.0.1.1' for '--address': not a dotted IPv4 address such as "
+              "10.0.1.100");
 
     EXPECT_EQ(ParseKorvalisOptions({"a.kor", "b.kor"}).errors.size(), 1u);
 }
@@ -100,7 +104,6 @@ TEST(KorvalisOptions, HelpAndVersionAreAskedForByName) {
     EXPECT_TRUE(ParseKorvalisOptions({"--help"}).help);
     EXPECT_TRUE(ParseKorvalisOptions({"-h"}).help);
     EXPECT_TRUE(ParseKorvalisOptions({"--version"}).version);
-    EXPECT_EQ(KorvalisVersionLine(), std::string("Korvalis ") + korva::kVersion);
     EXPECT_NE(KorvalisUsage().find("--quit-after SECONDS"), std::string::npos);
 }
 

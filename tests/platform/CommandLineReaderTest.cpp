@@ -1,5 +1,6 @@
 // Guards the command-line reader the three programs share: which arguments are options, which
-// take the next argument as their value, and what is unknown or left without a value.
+// take the next argument as their value, what is unknown or left without a value, and the one
+// form in which every program reports a command line it cannot follow.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,6 +82,25 @@ TEST(CommandLineReader, SortsEachArgumentAndGivesValuedOptionsTheNextOne) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ReadAll(c.arguments), c.read);
     }
+}
+
+TEST(CommandLineReader, ProblemsAreWordedAlikeAndEndWithTheHelpHint) {
+    const std::vector<std::string> arguments = {"--fast", "robot.kor", "--poll"};
+    CommandLineReader reader(arguments, kOptions);
+    std::vector<std::string> problems;
+    while (!reader.AtEnd()) {
+        problems.push_back(ArgumentProblem(reader.Next()));
+    }
+    problems.push_back(InvalidValueProblem("--address", "foo", "not a dotted IPv4 address"));
+    problems.push_back(InvalidValueProblem("--color", "red"));
+    EXPECT_EQ(BadCommandLineText("Prog", problems),
+              "Prog: unrecognized option '--fast'\n"
+              "Prog: unexpected argument 'robot.kor'\n"
+              "Prog: option '--poll' requires an argument\n"
+              "Prog: invalid argument 'foo' for '--address': not a dotted IPv4 address\n"
+              "Prog: invalid argument 'red' for '--color'\n"
+              "Try 'Prog --help' for more information.\n");
+    EXPECT_EQ(ArgumentProblem({Kind::Option, "--connect", ""}), "");
 }
 
 }  // namespace

@@ -136,7 +136,10 @@ TEST(RobotSimProgram, HelpDocumentsEveryOptionAndExitsZero) {
 
 TEST(RobotSimProgram, VersionPrintsTheProjectVersionWithoutServing) {
     Program program({"--version"});
-    EXPECT_EQ(program.ReadOutput(5000), std::string("robotsim ") + korva::kVersion + "\n");
+    const std::string shown = program.ReadOutput(5000);
+    EXPECT_EQ(shown.substr(0, shown.find('\n') + 1),
+              std::string("robotsim ") + korva::kVersion + "\n");
+    EXPECT_NE(shown.find("MIT licence"), std::string::npos) << shown;
     EXPECT_EQ(program.WaitExit(5000), 0);
 }
 

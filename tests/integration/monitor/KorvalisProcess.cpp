@@ -10,6 +10,11 @@
 #include "tests/support/TestSupport.h"
 
 KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs, const QStringList& extra) {
+    return RunBuiltProgram(QStringLiteral("monitor/Korvalis"), arguments, waitMs, extra);
+}
+
+KorvalisRun RunBuiltProgram(const QString& program, const QStringList& arguments, int waitMs,
+                            const QStringList& extra) {
     KorvalisRun run;
     const std::string folder = MakeTempDir();
     QProcess process;
@@ -23,7 +28,7 @@ KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs, const QStringL
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder));
     const auto start = std::chrono::steady_clock::now();
-    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), arguments);
+    process.start(QStringLiteral(KORVA_BUILD_DIR "/") + program, arguments);
     if (process.waitForStarted(10000)) {
         run.finished = process.waitForFinished(waitMs);
         if (!run.finished) {

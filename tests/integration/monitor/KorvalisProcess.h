@@ -1,5 +1,6 @@
 #pragma once
-// Runs the Korvalis program as a child process, unattended, and reads its --stats line.
+// Runs the Korvalis program (or another of the build's programs) as a child process,
+// unattended, and reads its --stats line.
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,10 @@ struct StatsFigures {
 // end; a program still running then is killed.
 [[nodiscard]] KorvalisRun RunKorvalis(const QStringList& arguments, int waitMs,
                                       const QStringList& environment = {});
+// The same for any of the build's programs, named by its path in the build tree
+// ("camtool/Lumivor").
+[[nodiscard]] KorvalisRun RunBuiltProgram(const QString& program, const QStringList& arguments,
+                                          int waitMs, const QStringList& environment = {});
 
 // The figures of the "ticks=N failed-steps=M messages=K" line in out, if there is one.
 [[nodiscard]] std::optional<StatsFigures> ReadStats(const QString& out);

@@ -7,9 +7,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "KorvaBuildInfo.h"
@@ -100,43 +102,114 @@ TEST(KorvalisUnattended, UnreachableRobotPrintsItsMessageAndExitsWithOne) {
     EXPECT_EQ(stats->messages, 1);
 }
 
-// Without a sound device the run says so on standard error and goes on, silent.
-TEST(KorvalisUnattended, NoAudioDeviceIsReportedAndTheRunGoesOn) {
-    RunningSim sim = StartSimOnUniqueAddress();
+// --quit-after running out while the robot's hello is still awaited ends a run that reached
+// no robot: that is a failed connection too.
+TEST(KorvalisUnattended, QuitWhileTheHelloIsAwaitedStillExitsWithOne) {
+    SimOptions options;
+    options.faults[Command::Hello].delayMs = 5000;  // beyond the link's wait for a hello
+    RunningSim sim = StartSimOnUniqueAddress(options);
     ASSERT_TRUE(sim.Started());
-    const KorvalisRun run = RunKorvalis(
-        {"--address", AddressOf(sim), "--connect", "--audio", "--quit-after", "1.5", "--stats"},
-        30000, {"SDL_AUDIODRIVER=no-such-driver"});
+    const KorvalisRun run =
+        RunKorvalis({"--address", AddressOf(sim), "--connect", "--quit-after", "0.5"}, 30000);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.err.contains(
-        "AIBO Korvalis!: No audio device found\nAIBO Korvalis!: AIBO audio disabled\n"))
-        << run.err.toStdString();
-    const auto stats = ReadStats(run.out);
-    ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
-    EXPECT_GT(stats->ticks, 0);
-    EXPECT_EQ(stats->messages, 1);
-    EXPECT_FALSE(Contains(sim->Received(), Command::AudioStart));
+    EXPECT_TRUE(run.err.contains("AIBO Korvalis!: AIBO not found\n")) << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1);
 }
 
-TEST(KorvalisCommandLine, AWrongArgumentPrintsWhatIsWrongAndTheUsageAndExitsWithTwo) {
-    const QStringList cases[] = {
-        {"--address", "foo"},
-        {"--address", "127.0.0"},
-        {"--quit-after", "abc"},
-        {"--poll", "5"},
-        {"--fast"},
-        {"--address"},
+// Without a sound device the run says so on standard error and goes on, silent; nothing but
+// its own message reaches standard error (ALSA, finding no card, has much to say itself).
+TEST(KorvalisUnattended, NoAudioDeviceIsReportedAndTheRunGoesOn) {
+    for (const char* driver : {"no-such-driver", "alsa"}) {
+        SCOPED_TRACE(driver);
+        RunningSim sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(sim.Started());
+        // A desktop session has a runtime folder; without one Qt says so on standard error.
+        const std::string runtime = MakeTempDir();
+        const KorvalisRun run = RunKorvalis(
+            {"--address", AddressOf(sim), "--connect", "--audio", "--quit-after", "1.5", "--stats"},
+            30000,
+            {QStringLiteral("SDL_AUDIODRIVER=") + driver,
+             QStringLiteral("XDG_RUNTIME_DIR=") + QString::fromStdString(runtime)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0);
+        // Less the offscreen test platform's own remark, which a real display does not make.
+        QString err = run.err;
+        err.remove(QStringLiteral("This plugin does not support propagateSizeHints()\n"));
+        EXPECT_EQ(err.toStdString(),
+                  "AIBO Korvalis!: No audio device found\nAIBO Korvalis!: AIBO audio disabled\n");
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+        const auto stats = ReadStats(run.out);
+        ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
+        EXPECT_GT(stats->ticks, 0);
+        EXPECT_EQ(stats->messages, 1);
+        EXPECT_FALSE(Contains(sim->Received(), Command::AudioStart));
+    }
+}
+
+// All three programs name what is wrong in one form, point at --help and exit with 2.
+TEST(ProgramCommandLines, AWrongArgumentIsNamedThenHelpIsPointedAtAndTheExitIsTwo) {
+    const struct {
+        const char* program;  // in the build tree
+        QStringList arguments;
+        const char* problem;
+    } cases[] = {
+        {"monitor/Korvalis",
+         {"--address", "foo"},
+         "invalid argument 'foo' for '--address': not a dotted IPv4 address such as 10.0.1.100"},
+        {"monitor/Korvalis",
+         {"--poll", "5"},
+         "invalid argument '5' for '--poll': not a whole number from 100 to 10000"},
+        {"monitor/Korvalis", {"--fast"}, "unrecognized option '--fast'"},
+        {"monitor/Korvalis", {"--address"}, "option '--address' requires an argument"},
+        {"monitor/Korvalis",
+         {"a.txt", "b.txt"},
+         "unexpected argument 'b.txt': only one document can be opened"},
+        {"camtool/Lumivor", {"--fast"}, "unrecognized option '--fast'"},
+        {"camtool/Lumivor", {"--test-lan", "--seconds"}, "option '--seconds' requires an argument"},
+        {"camtool/Lumivor",
+         {"--test-lan", "--color", "purple"},
+         "invalid argument 'purple' for '--color'"},
+        {"camtool/Lumivor", {"stray"}, "unexpected argument 'stray'"},
+        {"robotsim/robotsim", {"--fast"}, "unrecognized option '--fast'"},
+        {"robotsim/robotsim", {"--port"}, "option '--port' requires an argument"},
+        {"robotsim/robotsim", {"--fault", "yuv:melt"}, "invalid argument 'yuv:melt' for '--fault'"},
     };
-    for (const QStringList& arguments : cases) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const KorvalisRun run = RunKorvalis(arguments, 30000);
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.program).section('/', 1);
+        SCOPED_TRACE((name + ' ' + c.arguments.join(' ')).toStdString());
+        const KorvalisRun run = RunBuiltProgram(QString::fromUtf8(c.program), c.arguments, 30000);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.startsWith("Korvalis: " + arguments.first())) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("Usage: Korvalis")) << run.err.toStdString();
-        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.toStdString(),
+                  QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                      .arg(name, QString::fromUtf8(c.problem))
+                      .toStdString());
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     }
+}
+
+// A document that cannot be opened ends the run with 1 and the system's reason.
+TEST(KorvalisCommandLine, ADocumentThatCannotBeOpenedExitsWithOneAndSaysWhy) {
+    const std::string folder = MakeTempDir();
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QString::fromStdString(folder) + "/missing.txt", "No such file or directory"},
+        {QString::fromStdString(folder), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const KorvalisRun run = RunKorvalis({c.path}, 30000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.toStdString(), QStringLiteral("Korvalis: cannot open '%1': %2\n")
+                                             .arg(c.path, QString::fromUtf8(c.reason))
+                                             .toStdString());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(KorvalisCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
@@ -144,12 +217,14 @@ TEST(KorvalisCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
     ASSERT_TRUE(help.finished);
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: Korvalis")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("  DOCUMENT ")) << "--help says what DOCUMENT is";
 
     const KorvalisRun version =
         RunKorvalis({"--version"}, 30000, {"QT_QPA_PLATFORM=no-such-platform"});
     ASSERT_TRUE(version.finished);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("Korvalis %1\n").arg(korva::kVersion));
+    EXPECT_EQ(version.out.section('\n', 0, 0), QStringLiteral("Korvalis %1").arg(korva::kVersion));
+    EXPECT_TRUE(version.out.contains("MIT licence")) << version.out.toStdString();
 }
 
 // A stop signal ends a connected run cleanly: link closed, figures printed, exit 0.
@@ -185,6 +260,66 @@ TEST(KorvalisUnattended, SigintAndSigtermEndARunWithItsFigures) {
         ASSERT_TRUE(stats.has_value());
         EXPECT_GT(stats->ticks, 0);
         EXPECT_EQ(stats->messages, 0);
+    }
+}
+
+// An unattended run reconnects when --reconnect says so, never because the window's
+// "Reconnect Automatically" was once checked; it leaves that choice in the profile as it was.
+TEST(KorvalisUnattended, ReconnectingFollowsTheCommandLineNotTheProfile) {
+    const struct {
+        bool profileChecked;
+        bool reconnectOption;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reconnectOption ? "--reconnect, profile unchecked"
+                                       : "no --reconnect, profile checked");
+        const std::string config = MakeTempDir();
+        const QString profile = QString::fromStdString(config) + "/Mirrendel/AIBO Korvalis!.conf";
+        {
+            QSettings settings(profile, QSettings::IniFormat);
+            settings.setValue("Settings/ReconnectAutomatically", c.profileChecked ? "1" : "0");
+        }
+        RunningSim sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(sim.Started());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(config));
+        process.setProcessEnvironment(environment);
+        QStringList arguments{"--address", AddressOf(sim), "--connect", "--poll", "100"};
+        if (c.reconnectOption) {
+            arguments << "--reconnect";
+        }
+        process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const auto waitFor = [](const auto& done, std::chrono::seconds bound) {
+            const auto deadline = std::chrono::steady_clock::now() + bound;
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return done();
+        };
+        ASSERT_TRUE(waitFor([&] { return Contains(sim->Received(), Command::SemData); },
+                            std::chrono::seconds(20)));
+        sim->DropClient();
+        if (c.reconnectOption) {
+            // The first attempt comes 2 s after the loss.
+            EXPECT_TRUE(
+                waitFor([&] { return sim->ConnectionsServed() >= 2; }, std::chrono::seconds(20)));
+        } else {
+            // Twice the first attempt's delay, and more, without a second connection.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            EXPECT_EQ(sim->ConnectionsServed(), 1);
+        }
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(15000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(QSettings(profile, QSettings::IniFormat)
+                      .value("Settings/ReconnectAutomatically")
+                      .toString(),
+                  c.profileChecked ? "1" : "0");
+        std::error_code ignored;
+        std::filesystem::remove_all(config, ignored);
     }
 }
 
