@@ -1,5 +1,6 @@
-# Lumivor's Qt-free logic: set-up, frame pipeline, overlay, preview geometry, connection step,
-# statistics and the command loops. Tests call it directly; the headless mode runs on it.
+# Lumivor's Qt-free logic: set-up, frame pipeline, overlay, preview geometry, window placement,
+# connection step, statistics and the command loops. Tests call it directly; the headless mode
+# runs on it.
 add_library(korva_camtool_core STATIC
     CameraConnection.cpp
     CameraPass.cpp
@@ -13,6 +14,7 @@ add_library(korva_camtool_core STATIC
     FrameCompose.cpp
     HeadlessOptions.cpp
     LanTest.cpp
+    PlaceBeside.cpp
     PreviewGeometry.cpp
     RelayedCommandUi.cpp
     UiCallQueue.cpp

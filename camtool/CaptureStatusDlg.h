@@ -18,6 +18,10 @@ public:
     [[nodiscard]] QString Status() const;
     [[nodiscard]] QString Stats() const;
 
+    // Escape does not close it: the command that opened it closes it, and a key meant as the
+    // stop must not take away the window that says how to stop.
+    void reject() override {}
+
 private:
     QLabel* m_status = nullptr;
     QLabel* m_stats = nullptr;

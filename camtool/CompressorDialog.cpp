@@ -4,8 +4,21 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "camtool/PlaceBeside.h"
+
+namespace {
+
+constexpr int kGapPixels = 12;  // leaves room for a window manager's border
+
+ScreenRect ToScreenRect(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+}  // namespace
 
 CompressorDialog::CompressorDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("CompressorDialog");
@@ -52,13 +65,29 @@ CompressorChoice CompressorDialog::Choice() const {
 }
 
 std::optional<CompressorChoice> CompressorDialog::Ask(QWidget* parent,
-                                                      const CompressorChoice& initial) {
+                                                      const CompressorChoice& initial,
+                                                      const QWidget* keepVisible,
+                                                      const std::function<void()>& accepted) {
     CompressorDialog dialog(parent);
     dialog.SetChoice(initial);
+    if (keepVisible != nullptr && keepVisible->isVisible()) {
+        dialog.MoveBeside(*keepVisible);
+    }
+    if (accepted) {
+        connect(&dialog, &QDialog::accepted, &dialog, accepted);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     return dialog.Choice();
+}
+
+void CompressorDialog::MoveBeside(const QWidget& other) {
+    adjustSize();
+    const QRect area = other.screen()->availableGeometry();
+    const ScreenRect place = PlaceBeside(ToScreenRect(other.frameGeometry()), width(), height(),
+                                         ToScreenRect(area), kGapPixels);
+    move(place.x, place.y);  // a moved dialog is no longer centred over its parent
 }
 
 void CompressorDialog::UpdateQualityEnabled() {

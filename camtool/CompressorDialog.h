@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 #include "avi/FrameCompressor.h"
@@ -18,12 +19,16 @@ public:
     void SetChoice(const CompressorChoice& choice);
     [[nodiscard]] CompressorChoice Choice() const;
 
-    // Runs the dialog modally; nullopt when it was cancelled.
-    [[nodiscard]] static std::optional<CompressorChoice> Ask(QWidget* parent,
-                                                             const CompressorChoice& initial);
+    // Runs the dialog modally; nullopt when it was cancelled. It opens beside `keepVisible`
+    // when given. `accepted` runs as OK is chosen, before any input that follows is handled.
+    [[nodiscard]] static std::optional<CompressorChoice> Ask(
+        QWidget* parent, const CompressorChoice& initial, const QWidget* keepVisible = nullptr,
+        const std::function<void()>& accepted = {});
 
 private:
     void UpdateQualityEnabled();
+    // On the same screen as `other`, where it leaves `other` uncovered if there is room.
+    void MoveBeside(const QWidget& other);
 
     QRadioButton* m_fullFrames = nullptr;
     QRadioButton* m_motionJpeg = nullptr;

@@ -44,16 +44,27 @@ void DialogCommandUi::CloseStatus() {
     m_status.reset();
 }
 
+void DialogCommandUi::HoldInputForLoop() {
+    if (!m_looping) {
+        InputState::BeginLoop();
+        m_looping = true;
+        m_heldBeforeLoop = true;
+    }
+}
+
 bool DialogCommandUi::StopRequested() {
     if (!m_looping) {
         InputState::BeginLoop();
         m_looping = true;
     }
     InputState::PumpEvents();
-    return InputState::StopKeysDown();
+    const bool pressedBeforeLoop = m_heldBeforeLoop && InputState::StopPressedSinceBeginLoop();
+    m_heldBeforeLoop = false;
+    return pressedBeforeLoop || InputState::StopKeysDown();
 }
 
 void DialogCommandUi::FlushInput() {
+    m_heldBeforeLoop = false;
     if (m_looping) {
         InputState::EndLoop();
         m_looping = false;

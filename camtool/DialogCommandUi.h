@@ -22,6 +22,10 @@ public:
     void FlushInput() override;
     void SaveAddress(const RobotAddress& address) override;
 
+    // The loop about to start takes the input from now: nothing typed or clicked reaches a
+    // window, and a stop pressed before the loop's first test counts even if let go by then.
+    void HoldInputForLoop();
+
     // The open status window, or null (for tests that watch it).
     [[nodiscard]] CCaptureStatusDlg* StatusWindow() const { return m_status.get(); }
 
@@ -29,4 +33,5 @@ private:
     QWidget* m_owner;
     std::unique_ptr<CCaptureStatusDlg> m_status;
     bool m_looping = false;
+    bool m_heldBeforeLoop = false;  // input taken by HoldInputForLoop; the loop has not asked
 };

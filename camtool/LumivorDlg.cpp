@@ -448,7 +448,12 @@ void CLumivorDlg::OnStartCapture() {
     }
     CompressorChooser choose = m_chooser;
     if (!choose) {
-        choose = [this] { return CompressorDialog::Ask(this, CompressorChoice{}); };
+        // Beside the status window, so its figures stay in sight; from OK on, the keys belong
+        // to the capture that starts, so an Escape pressed right after reaches no window.
+        choose = [this] {
+            return CompressorDialog::Ask(this, CompressorChoice{}, m_ui.StatusWindow(),
+                                         [this] { m_ui.HoldInputForLoop(); });
+        };
     }
     const QFileInfo file(m_aviFile);
     if (file.absoluteDir().exists()) {

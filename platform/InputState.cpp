@@ -60,6 +60,8 @@ public:
     bool leftDown = false;
     bool rightDown = false;
     bool swallowing = false;
+    // A stop key or button went down while input was taken, even if it is up again.
+    bool pressedSinceBegin = false;
     // After a loop that a held key or button stopped: its repeats and its release still belong
     // to the stop, not to the window under it, until it is let go.
     bool drainingHeld = false;
@@ -80,6 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         Record(event);
         if (swallowing && IsInputEvent(event->type())) {
+            pressedSinceBegin = pressedSinceBegin || AnyDown();
             return true;
         }
         if (drainingHeld && IsStopInput(event)) {
@@ -146,6 +149,7 @@ void BeginLoop() {
     s_filter->Resync();
     s_filter->drainingHeld = false;
     s_filter->swallowing = true;
+    s_filter->pressedSinceBegin = false;
 }
 
 void PumpEvents() {
@@ -155,6 +159,10 @@ void PumpEvents() {
 bool StopKeysDown() {
     return s_filter != nullptr &&
            (s_filter->escapeDown || s_filter->leftDown || s_filter->rightDown);
+}
+
+bool StopPressedSinceBeginLoop() {
+    return s_filter != nullptr && s_filter->pressedSinceBegin;
 }
 
 void EndLoop() {

@@ -15,6 +15,9 @@ void BeginLoop();
 void PumpEvents();
 // True while Escape, the left or the right mouse button is held down.
 [[nodiscard]] bool StopKeysDown();
+// True when Escape, the left or the right mouse button went down since BeginLoop, even if it
+// was let go again.
+[[nodiscard]] bool StopPressedSinceBeginLoop();
 // Drops every keyboard and mouse event still pending and lets input through again.
 void EndLoop();
 

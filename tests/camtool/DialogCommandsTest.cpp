@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "avi/AviWriter.h"
 #include "camtool/CaptureStats.h"
@@ -286,6 +288,69 @@ TEST_F(CaptureDialogTest, EscapeHeldAtTheStartLeavesHeadersAndNoFrames) {
     EXPECT_EQ(StreamCount(m_path), 2);
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
     EXPECT_FALSE(SimSaw(Command::Yuv10));
+}
+
+// Runs `then` in the compressor dialog's OK handling, just after it accepted: what comes
+// there is what a person types the instant OK is let go.
+void AcceptCompressorDialogThen(std::function<void(CompressorDialog&)> then, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [then, triesLeft] {
+        auto* compressor = dynamic_cast<CompressorDialog*>(QApplication::activeModalWidget());
+        if (compressor == nullptr) {
+            if (triesLeft > 0) {
+                AcceptCompressorDialogThen(then, triesLeft - 1);
+            }
+            return;
+        }
+        compressor->accept();
+        then(*compressor);
+    });
+}
+
+TEST_F(CaptureDialogTest, EscapeTappedJustAfterOkStopsTheCaptureBeforeItsFirstPass) {
+    // The tap reaches whichever window has the keyboard then.
+    const char* targets[] = {"main dialog", "status window", "compressor dialog"};
+    StartSim();
+    for (const char* target : targets) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(m_path);
+        Edit("1018")->setText(QString::fromStdString(m_path));
+        AcceptCompressorDialogThen([this, target](CompressorDialog& compressor) {
+            QWidget* window = &compressor;
+            if (std::string(target) == "main dialog") {
+                window = &Dialog();
+            } else if (std::string(target) == "status window") {
+                window = Dialog().Ui().StatusWindow();
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+        });
+        HoldStopKeyAfter(3000);  // ends a capture that missed the tap
+        const long long picturesBefore = m_sim->Counts().pictures;
+        Control<QPushButton>("1030")->click();
+        ReleaseStopKey();
+        EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
+        EXPECT_TRUE(Dialog().isVisible());
+        EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
+        EXPECT_EQ(m_sim->Counts().pictures, picturesBefore) << "a pass ran after the stop";
+    }
+}
+
+TEST_F(CaptureDialogTest, TheCompressorDialogLeavesTheStatusWindowInSight) {
+    StartSim();
+    QRect status;
+    QRect compressor;
+    AcceptCompressorDialogThen([&](CompressorDialog& dialog) {
+        compressor = dialog.frameGeometry();
+        status = Dialog().Ui().StatusWindow()->frameGeometry();
+        HoldStopKey();
+    });
+    Control<QPushButton>("1030")->click();
+    ReleaseStopKey();
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_FALSE(compressor.intersects(status))
+        << "compressor " << compressor.x() << "," << compressor.y() << " " << compressor.width()
+        << "x" << compressor.height() << "; status " << status.x() << "," << status.y() << " "
+        << status.width() << "x" << status.height();
+    EXPECT_TRUE(Dialog().screen()->availableGeometry().contains(compressor));
 }
 
 TEST_F(CaptureDialogTest, TheWindowKeepsHandlingEventsWhileAPassWaitsAndItsStopEndsThatPass) {

@@ -46,4 +46,23 @@ TEST(InputState, KeysTypedDuringALoopNeverReachTheWindows) {
     EXPECT_EQ(edit.text(), "abe");
 }
 
+TEST(InputState, AStopPressedAndLetGoDuringALoopIsRememberedUntilTheNextLoop) {
+    InputState::Install();
+    QLineEdit edit;
+    edit.show();
+    QTest::keyClick(&edit, Qt::Key_Escape);  // before the loop: not its stop
+    InputState::BeginLoop();
+    EXPECT_FALSE(InputState::StopPressedSinceBeginLoop());
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    EXPECT_FALSE(InputState::StopKeysDown());
+    EXPECT_TRUE(InputState::StopPressedSinceBeginLoop());
+    InputState::EndLoop();
+    InputState::BeginLoop();
+    QTest::keyClicks(&edit, "x");
+    EXPECT_FALSE(InputState::StopPressedSinceBeginLoop()) << "a plain key is no stop";
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_TRUE(InputState::StopPressedSinceBeginLoop());
+    InputState::EndLoop();
+}
+
 }  // namespace
