@@ -115,9 +115,9 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
         return true;
     }
     // Recording before connecting, so the hello is in the file too.
-    if (!options.recordPath.empty() &&
-        !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
-        m_exitCode = kConnectFailedExitCode;
+    m_recordsSession = !options.recordPath.empty();
+    if (m_recordsSession && !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
+        m_exitCode = kRecordingFailedExitCode;
         return false;
     }
     m_frame->show();
@@ -140,6 +140,9 @@ void CKorvalisApp::OnStopSignal() {
 }
 
 void CKorvalisApp::ExitInstance() {
+    if (m_recordsSession && m_exitCode == 0 && m_frame && m_frame->RecordingLost()) {
+        m_exitCode = kRecordingFailedExitCode;
+    }
     if (!m_printStats) {
         return;
     }

@@ -33,6 +33,7 @@ struct KorvalisOptions {
 
 inline constexpr int kUsageExitCode = 2;
 inline constexpr int kConnectFailedExitCode = 1;
+inline constexpr int kRecordingFailedExitCode = 1;  // --record: not started, or not all saved
 
 // The --help text.
 [[nodiscard]] std::string KorvalisUsage();
