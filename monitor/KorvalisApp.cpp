@@ -132,8 +132,8 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
         return true;
     }
     // Recording before connecting, so the hello is in the file too.
-    if (!options.recordPath.empty() &&
-        !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
+    m_recordsSession = !options.recordPath.empty();
+    if (m_recordsSession && !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
         m_exitCode = kRunFailedExitCode;
         return false;
     }
@@ -159,6 +159,9 @@ void CKorvalisApp::OnStopSignal() {
 }
 
 void CKorvalisApp::ExitInstance() {
+    if (m_recordsSession && m_exitCode == 0 && m_frame && m_frame->RecordingLost()) {
+        m_exitCode = kRunFailedExitCode;
+    }
     if (!m_printStats) {
         return;
     }

@@ -24,13 +24,16 @@ public:
     // --audio, --jpeg, --quit-after SECONDS, --stats and --reconnect. False when the user cancelled
     // the connection dialog: the program ends.
     [[nodiscard]] bool InitInstance(const QStringList& arguments);
-    // After the message loop: prints the --stats line.
+    // After the message loop: prints the --stats line; a --record recording that lost data
+    // sets the exit code.
     void ExitInstance();
     // --quit-after has run out; the message loop need not (or no longer) run.
     [[nodiscard]] bool QuitRequested() const { return m_quitRequested; }
     // What the program returns when InitInstance failed: 0 when the user cancelled, 2 for a
     // wrong command line, 1 when an unattended connection failed (however the run ended),
-    // the document named cannot be opened or the recording cannot be made.
+    // the document named cannot be opened or the recording cannot be made. After
+    // ExitInstance: 1 when the --record recording stopped on a failed write or could not be
+    // saved.
     [[nodiscard]] int ExitCode() const { return m_exitCode; }
 
     // SIGINT or SIGTERM: closes the link, lets queued sound finish (at most 1 s) and ends the
@@ -52,6 +55,7 @@ private:
     void QuitNow();
 
     bool m_printStats = false;
+    bool m_recordsSession = false;  // --record
     bool m_quitRequested = false;
     int m_exitCode = 0;
 

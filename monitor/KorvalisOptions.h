@@ -35,7 +35,7 @@ struct KorvalisOptions {
 [[nodiscard]] KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments);
 
 // A run that cannot do what it was asked: an unattended connection failed, the document
-// cannot be opened, the recording cannot be written.
+// cannot be opened, the recording cannot be made or stopped on a failed write.
 inline constexpr int kRunFailedExitCode = 1;
 
 // The --help text.

@@ -204,8 +204,15 @@ void CLinkWatch::ShowFigures() {
 
 void CLinkWatch::ShowRecording() {
     const SessionRecording& recording = m_document.m_recording;
+    if (!recording.IsRecording() && !recording.StopReason().empty()) {
+        m_statusBar.SetRecording(Text(RecordingStoppedText(recording.StopReason())));
+        return;
+    }
     m_statusBar.SetRecording(Text(
         RecordingText(recording.IsRecording(), recording.ElapsedSeconds(), recording.FileBytes())));
+    if (recording.IsRecording() && recording.Failed()) {
+        emit RecordingFailed();
+    }
 }
 
 void CLinkWatch::SetShaded(bool shaded) {

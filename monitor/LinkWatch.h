@@ -25,7 +25,8 @@ inline constexpr char kReconnectEntry[] = "ReconnectAutomatically";  // in secti
 class CLinkWatch : public QObject {
     Q_OBJECT
 public:
-    // The recording's time and size, or nothing when no session is recorded.
+    // The recording's time and size, why it stopped after a failed write, or nothing when no
+    // session is recorded. A failed write is announced with RecordingFailed.
     void ShowRecording();
     CLinkWatch(CKorvaDoc& document, CKorvaView& view, CLinkStatusBar& statusBar,
                QObject* parent = nullptr);
@@ -42,6 +43,10 @@ public:
     // Automatic attempts made since the connection was lost.
     [[nodiscard]] int ReconnectAttempts() const { return m_schedule.Attempts(); }
     [[nodiscard]] bool PanelsShaded() const;
+
+signals:
+    // A write of the running recording failed; it takes nothing more until it is stopped.
+    void RecordingFailed();
 
 private:
     void OnConnectStarting();

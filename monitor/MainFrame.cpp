@@ -46,6 +46,9 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     CreateAccelerators();
 
     connect(&document, &CKorvaDoc::TitleChanged, this, &CMainFrame::UpdateCaption);
+    // Queued: the tick that noticed the failure ends before the link is waited for.
+    connect(m_linkWatch, &CLinkWatch::RecordingFailed, this, &CMainFrame::StopRecording,
+            Qt::QueuedConnection);
 
     m_recentFiles.ReadList();
     RebuildRecentFileItems();
@@ -340,8 +343,17 @@ void CMainFrame::StopRecording() {
     const QString path = QString::fromStdString(recording.Path());
     m_recordItem->setChecked(false);
     m_document.AwaitLink();  // the replies of a running tick still go in
+    if (!recording.IsRecording()) {
+        return;  // stopped while the link was awaited
+    }
     if (!recording.Stop()) {
-        ShowMessage(QStringLiteral("Cannot save the recording %1.").arg(path));
+        m_recordingLost = true;
+        const QString reason = QString::fromStdString(recording.StopReason());
+        ShowMessage(reason.isEmpty()
+                        ? QStringLiteral("Cannot save the recording %1.").arg(path)
+                        : QStringLiteral("The recording %1 stopped: %2.\nWhat was recorded "
+                                         "until then is kept.")
+                              .arg(path, reason));
     }
     m_linkWatch->ShowRecording();
 }

@@ -43,10 +43,13 @@ public:
     void OnZoomOut();
 
     // "Aibo > Record Session...": asks where, then records until it is chosen again (or the
-    // window closes). StartRecording says why when the file cannot be made.
+    // window closes, or a write fails). StartRecording says why when the file cannot be made,
+    // StopRecording when the file is not complete.
     void OnRecordSession(bool on);
     [[nodiscard]] bool StartRecording(const QString& path);
     void StopRecording();
+    // A recording of this run stopped on a failed write or could not be saved.
+    [[nodiscard]] bool RecordingLost() const { return m_recordingLost; }
 
     // An unattended run's own "Reconnect Automatically" (--reconnect): the profile's choice
     // is neither used nor changed by this run, so that a choice made in the window once does
@@ -84,4 +87,5 @@ private:
     CRecentFileList m_recentFiles{kRecentFileCount};
     QString m_reportPath;         // where this run last saved its report
     QList<QAction*> m_zoomItems;  // one a zoom step, checked at the current one
+    bool m_recordingLost = false;
 };

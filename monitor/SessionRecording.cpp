@@ -21,6 +21,7 @@ SessionRecording::~SessionRecording() {
 bool SessionRecording::Start(const std::string& path, RobotLink& link,
                              const std::string& robotAddress) {
     (void)Stop();
+    m_stopReason.clear();
     if (!m_recorder.Open(path, robotAddress)) {
         return false;
     }
@@ -40,7 +41,11 @@ bool SessionRecording::Stop() {
     }
     m_link->SetReplyObserver(nullptr);
     m_link = nullptr;
-    return m_recorder.Close();
+    const bool chunksWritten = m_recorder.FinishChunks();
+    if (!chunksWritten) {
+        m_stopReason = m_recorder.FailureReason();
+    }
+    return m_recorder.Close() && chunksWritten;
 }
 
 double SessionRecording::ElapsedSeconds() const {

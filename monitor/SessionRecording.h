@@ -30,7 +30,11 @@ public:
     const std::string& Path() const { return m_path; }
     double ElapsedSeconds() const;
     std::uint64_t FileBytes() const { return m_recorder.FileBytes(); }
+    // A write failed while recording: nothing more reaches the file, the owner should stop.
     bool Failed() const { return m_recorder.Failed(); }
+    // Why the last recording lost what came after a failed write ("no space left on device");
+    // empty when it did not, or while recording.
+    const std::string& StopReason() const { return m_stopReason; }
 
     void OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) override;
     // A reply that arrived at timeNs (wall clock, ns since 1970), taken later by the thread
@@ -53,6 +57,7 @@ private:
     SessionRecorder m_recorder;
     RobotLink* m_link = nullptr;
     std::string m_path;
+    std::string m_stopReason;
     std::chrono::steady_clock::time_point m_started{};
     std::map<std::uint8_t, std::uint64_t> m_replyTimeNs;  // of each command's last reply
     std::uint8_t m_lastPictureCommand = 0;

@@ -52,3 +52,7 @@ std::string RecordingText(bool recording, double seconds, std::uint64_t bytes) {
                   static_cast<double>(bytes) / 1e6);
     return text;
 }
+
+std::string RecordingStoppedText(const std::string& reason) {
+    return "recording stopped: " + reason;
+}

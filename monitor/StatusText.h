@@ -18,3 +18,5 @@
 [[nodiscard]] std::string ReplyAgeText(std::optional<double> ageSeconds);
 // "recording 1:05, 3.2 MB" (megabytes of 10^6 bytes); empty when not recording.
 [[nodiscard]] std::string RecordingText(bool recording, double seconds, std::uint64_t bytes);
+// "recording stopped: no space left on device".
+[[nodiscard]] std::string RecordingStoppedText(const std::string& reason);

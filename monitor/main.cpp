@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
             result = QApplication::exec();
         }
         korvalis.ExitInstance();
+        if (korvalis.ExitCode() != 0) {
+            result = korvalis.ExitCode();
+        }
     }
     return result;
 }

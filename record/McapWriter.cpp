@@ -1,6 +1,12 @@
 #include "record/McapWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zstd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <system_error>
 
 namespace {
 
@@ -35,6 +41,34 @@ void AppendRecord(std::vector<std::uint8_t>& out, std::uint8_t opcode,
     out.insert(out.end(), record.begin(), record.end());
 }
 
+// "no space left on device": read in the middle of a sentence.
+std::string ErrorText(int error) {
+    std::string text = std::error_code(error, std::generic_category()).message();
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+// All of bytes, or the error that stopped it (0 when all went).
+int WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return EIO;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 }  // namespace
 
 McapWriter::~McapWriter() {
@@ -53,8 +87,8 @@ bool McapWriter::Open(const std::string& path, std::string_view profile, std::st
         (void)Close();
     }
     Reset();  // ids, counts and indexes of an earlier file go
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr) {
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
         return false;
     }
     m_options = options;
@@ -63,9 +97,9 @@ bool McapWriter::Open(const std::string& path, std::string_view profile, std::st
     McapPutString(header, profile);
     McapPutString(header, library);
     AppendRecord(start, McapOp::Header, header);
-    if (!WriteBytes(start) || std::fflush(m_file) != 0) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (!WriteBytes(start)) {
+        ::close(m_fd);
+        m_fd = -1;
         return false;
     }
     if (m_options.worker) {
@@ -130,7 +164,8 @@ std::uint16_t McapWriter::AddChannel(std::uint16_t schemaId, std::string_view to
 
 bool McapWriter::Write(std::uint16_t channelId, std::uint64_t logTimeNs, const std::uint8_t* data,
                        std::size_t size) {
-    if (!IsOpen() || channelId == 0 || channelId > m_channels.size()) {
+    // After a failure nothing is kept: it would never reach the file.
+    if (!IsOpen() || channelId == 0 || channelId > m_channels.size() || Failed()) {
         return false;
     }
     std::uint64_t& count = m_channelCounts[channelId];
@@ -162,11 +197,39 @@ bool McapWriter::Write(std::uint16_t channelId, std::uint64_t logTimeNs, const s
     if (m_chunk.size() >= m_options.chunkBytes) {
         return FlushChunk();
     }
-    return !m_failed;
+    return true;
+}
+
+std::uint64_t McapWriter::FileBytes() const {
+    const std::lock_guard lock(m_statusMutex);
+    return m_fileBytes;
+}
+
+bool McapWriter::Failed() const {
+    const std::lock_guard lock(m_statusMutex);
+    return m_failed;
+}
+
+std::string McapWriter::FailureReason() const {
+    const std::lock_guard lock(m_statusMutex);
+    return m_failureReason;
+}
+
+void McapWriter::Fail(const std::string& reason) {
+    const std::lock_guard lock(m_statusMutex);
+    if (!m_failed) {
+        m_failed = true;
+        m_failureReason = reason;
+    }
 }
 
 void McapWriter::Reset() {
-    m_failed = false;
+    {
+        const std::lock_guard lock(m_statusMutex);
+        m_failed = false;
+        m_failureReason.clear();
+        m_fileBytes = 0;
+    }
     m_offset = 0;
     m_dataCrc = 0;
     m_schemas.clear();
@@ -189,8 +252,14 @@ bool McapWriter::FlushChunk() {
     if (!IsOpen()) {
         return false;
     }
+    if (Failed()) {
+        m_chunk.clear();
+        m_chunkIndex.clear();
+        m_chunkHasMessages = false;
+        return false;
+    }
     if (m_chunk.empty()) {
-        return !m_failed;
+        return true;
     }
     PendingChunk chunk;
     chunk.records.swap(m_chunk);
@@ -205,10 +274,13 @@ bool McapWriter::FlushChunk() {
     m_queueChanged.wait(lock, [this] { return m_queue.size() < kMaxQueuedChunks; });
     m_queue.push_back(std::move(chunk));
     m_queueChanged.notify_all();
-    return !m_failed;
+    return !Failed();
 }
 
 bool McapWriter::WriteChunk(const PendingChunk& chunk) {
+    if (Failed()) {
+        return false;  // the chunks after a failed one are dropped
+    }
     const std::vector<std::uint8_t>& records = chunk.records;
     std::vector<std::uint8_t> compressed;
     std::string_view compression;
@@ -217,7 +289,7 @@ bool McapWriter::WriteChunk(const PendingChunk& chunk) {
         const std::size_t size = ZSTD_compress(compressed.data(), compressed.size(), records.data(),
                                                records.size(), m_options.zstdLevel);
         if (ZSTD_isError(size) != 0) {
-            m_failed = true;
+            Fail("compression failed");
             return false;
         }
         compressed.resize(size);
@@ -226,7 +298,7 @@ bool McapWriter::WriteChunk(const PendingChunk& chunk) {
         compressed = records;
     }
 
-    const std::uint64_t offset = m_offset.load();
+    const std::uint64_t offset = m_offset;
     ChunkIndex index{};
     index.startTime = chunk.startTime;
     index.endTime = chunk.endTime;
@@ -261,37 +333,60 @@ bool McapWriter::WriteChunk(const PendingChunk& chunk) {
     }
     index.messageIndexLength = offset + out.size() - indexesStart;
 
-    if (!WriteBytes(out) || std::fflush(m_file) != 0) {
-        m_failed = true;
+    if (!WriteBytes(out)) {
         return false;
     }
     m_chunkIndexes.push_back(std::move(index));
-    return !m_failed;
+    return true;
 }
 
+// One write of whole records. Part of them in the file would make a reader reject what follows
+// the last whole one, so a failed write is cut off again (we made the file: nobody else
+// appends), and no write is tried after it.
 bool McapWriter::WriteBytes(const std::vector<std::uint8_t>& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
-        m_failed = true;
+    if (Failed()) {
+        return false;
+    }
+    const int error = WriteAll(m_fd, bytes.data(), bytes.size());
+    if (error != 0) {
+        Fail(ErrorText(error));
+        // Should the cut fail too, a reader still reads up to the last whole record.
+        [[maybe_unused]] const bool cut = ::ftruncate(m_fd, static_cast<off_t>(m_offset)) == 0;
         return false;
     }
     m_dataCrc = McapCrc32(m_dataCrc, bytes.data(), bytes.size());
     m_offset += bytes.size();
+    const std::lock_guard lock(m_statusMutex);
+    m_fileBytes = m_offset;
     return true;
+}
+
+bool McapWriter::FinishChunks() {
+    if (!IsOpen()) {
+        return false;
+    }
+    (void)FlushChunk();
+    StopWorker();
+    return !Failed();
 }
 
 bool McapWriter::Close() {
     if (!IsOpen()) {
         return false;
     }
-    bool ok = FlushChunk();
-    StopWorker();
+    if (!FinishChunks()) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    bool ok = true;
 
     std::vector<std::uint8_t> dataEnd;
     McapPut32(dataEnd, m_dataCrc);
     ok = WriteBytes(McapRecord(McapOp::DataEnd, dataEnd)) && ok;
 
     // The summary, grouped by opcode, each group listed in the summary offsets.
-    const std::uint64_t summaryStart = m_offset.load();
+    const std::uint64_t summaryStart = m_offset;
     std::vector<std::uint8_t> summary;
     std::vector<std::uint8_t> offsets;
     auto group = [&](std::uint8_t opcode, auto&& writeGroup) {
@@ -368,7 +463,7 @@ bool McapWriter::Close() {
     tail.insert(tail.end(), std::begin(kMcapMagic), std::end(kMcapMagic));
     ok = WriteBytes(tail) && ok;
 
-    ok = std::fclose(m_file) == 0 && ok;
-    m_file = nullptr;
-    return ok && !m_failed;
+    ok = ::close(m_fd) == 0 && ok;
+    m_fd = -1;
+    return ok && !Failed();
 }

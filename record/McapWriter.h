@@ -4,12 +4,12 @@
 // statistics, summary offsets) and the footer. Every finished chunk is flushed to the file, so a
 // recording killed mid-way stays readable up to its last complete chunk. Optionally a worker
 // thread compresses and writes the finished chunks, so the caller's thread only copies.
+// The first failed write ends the writing: the file is cut back to the end of its last complete
+// record (so it reads as a killed recording does) and nothing more is written to it.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -38,7 +38,7 @@ public:
                             std::string_view library);
     [[nodiscard]] bool Open(const std::string& path, std::string_view profile,
                             std::string_view library, const Options& options);
-    [[nodiscard]] bool IsOpen() const { return m_file != nullptr; }
+    [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
 
     // Ids start at 1; 0 means the writer is not open.
     std::uint16_t AddSchema(std::string_view name, std::string_view encoding,
@@ -52,13 +52,19 @@ public:
     // Ends the current chunk now (a caller does this every few seconds so a killed recording
     // loses little).
     [[nodiscard]] bool FlushChunk();
-    // Writes the summary and footer; false if anything on the way failed.
+    // Ends the current chunk and waits until every chunk is in the file; false if any write
+    // failed. Close does this first.
+    [[nodiscard]] bool FinishChunks();
+    // Writes the summary and footer; false if anything on the way failed. After a failed write
+    // it writes nothing more and leaves the file as far as it was complete.
     [[nodiscard]] bool Close();
 
-    // Bytes in the file so far, the chunk being filled not counted.
-    std::uint64_t FileBytes() const { return m_offset.load(); }
+    // Bytes in the file so far, the chunk being filled not counted. Any thread.
+    std::uint64_t FileBytes() const;
     std::uint64_t MessageCount() const { return m_messageCount; }
-    bool Failed() const { return m_failed.load(); }
+    // Whether a write failed, and why ("no space left on device"). Any thread.
+    bool Failed() const;
+    std::string FailureReason() const;
 
 private:
     struct Schema {
@@ -84,19 +90,25 @@ private:
     };
 
     void Reset();
+    void Fail(const std::string& reason);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void AppendToChunk(const std::vector<std::uint8_t>& record);
     bool WriteChunk(const PendingChunk& chunk);
     void RunWorker();
     void StopWorker();
 
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
     Options m_options;
-    std::atomic<bool> m_failed{false};
-    std::atomic<std::uint64_t> m_offset{0};
     // Written by the worker while it runs, by the caller otherwise.
+    std::uint64_t m_offset = 0;  // bytes in the file, all of them whole records
     std::uint32_t m_dataCrc = 0;
     std::vector<ChunkIndex> m_chunkIndexes;
+
+    // What the caller's thread may ask about while the worker writes.
+    mutable std::mutex m_statusMutex;
+    std::uint64_t m_fileBytes = 0;
+    bool m_failed = false;
+    std::string m_failureReason;  // of the first failure
 
     // Chunks handed to the worker; at most a few wait, then the caller waits for room.
     std::mutex m_queueMutex;

@@ -24,9 +24,13 @@ public:
     static std::string ReplyTopic(std::uint8_t command);
 
     [[nodiscard]] bool Open(const std::string& path, const std::string& robotAddress);
+    // Every message so far in the file; false if a write failed (see McapWriter).
+    [[nodiscard]] bool FinishChunks() { return m_writer.FinishChunks(); }
     [[nodiscard]] bool Close();
     bool IsOpen() const { return m_writer.IsOpen(); }
+    // A write failed: the recording takes nothing more. Any thread.
     bool Failed() const { return m_writer.Failed(); }
+    std::string FailureReason() const { return m_writer.FailureReason(); }
     std::uint64_t FileBytes() const { return m_writer.FileBytes(); }
 
     // A reply as it came over the link: the length word and payload (the hello: its 12 bytes).

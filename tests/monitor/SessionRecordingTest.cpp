@@ -1,11 +1,13 @@
 // Guards Korvalis's session recording: "Record Session..." writes what the view showed (event
 // lines, pictures, maps) beside every reply as received, the status bar tells that it records,
-// and a recording served again by the simulator shows the same lines and pictures in order.
+// a recording served again by the simulator shows the same lines and pictures in order, and a
+// failed write stops the recording at once and says so.
 #include <QAction>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "record/McapReader.h"
 #include "robotsim/ReplaySource.h"
 #include "tests/monitor/MonitorFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -89,6 +92,15 @@ protected:
     }
     [[nodiscard]] QAction* RecordItem() const {
         return m_app->MainFrame()->findChild<QAction*>(QStringLiteral("recordSession"));
+    }
+    // Ticks until done() holds, at most for a busy machine's worst case; whether it held.
+    template <typename Done>
+    bool TickUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            (void)Tick(1);
+        }
+        return done();
     }
     // Ticks run by the test; the picture of each tick is kept.
     std::vector<FrameBuffer> Tick(int ticks) {
@@ -185,4 +197,49 @@ TEST_F(SessionRecordingTest, AFileThatCannotBeMadeIsSaidAndNothingRecords) {
     EXPECT_FALSE(RecordItem()->isChecked());
     EXPECT_FALSE(Doc().m_recording.IsRecording());
     EXPECT_EQ(m_messages.Texts(), QStringList{"Cannot record to /nonexistent-folder/x.mcap."});
+}
+
+TEST_F(SessionRecordingTest, AFailedWriteStopsTheRecordingAndSaysSoOnce) {
+    StartSim();
+    const std::string path = FilePath("full.mcap");
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path)));
+    SessionRecording& recording = Doc().m_recording;
+    const std::uint64_t opened = recording.FileBytes();
+    ASSERT_TRUE(TickUntil([&] { return recording.FileBytes() > opened; }));  // a whole chunk
+
+    CLinkStatusBar& bar = *m_app->MainFrame()->LinkStatusBar();
+    const QString stopped = QStringLiteral("recording stopped: file too large");
+    std::uint64_t sizeAtStop = 0;
+    {
+        const FileSizeLimit full(recording.FileBytes() + 1);
+        ASSERT_TRUE(full.Applied());
+        ASSERT_TRUE(TickUntil([&] { return bar.RecordingText() == stopped; }))
+            << bar.RecordingText().toStdString();
+        EXPECT_FALSE(recording.IsRecording());
+        EXPECT_FALSE(RecordItem()->isChecked());
+        sizeAtStop = std::filesystem::file_size(path);
+        (void)Tick(3);  // later ticks write nothing and say nothing again
+        EXPECT_EQ(bar.RecordingText(), stopped);
+        EXPECT_EQ(std::filesystem::file_size(path), sizeAtStop);
+    }
+    EXPECT_EQ(m_messages.Texts(),
+              QStringList{QStringLiteral("The recording %1 stopped: file too large.\nWhat was "
+                                         "recorded until then is kept.")
+                              .arg(QString::fromStdString(path))});
+
+    McapReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    McapReader::Message message;
+    int messages = 0;
+    while (reader.Next(message)) {
+        ++messages;
+    }
+    EXPECT_GT(messages, 0);
+    EXPECT_FALSE(reader.Damaged());
+
+    m_app->MainFrame()->close();  // nothing left to save, nothing more to say
+    EXPECT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_EQ(std::filesystem::file_size(path), sizeAtStop);
 }

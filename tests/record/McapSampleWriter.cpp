@@ -1,5 +1,6 @@
 // Writes a small MCAP file of known content and the expectation an independent reader checks
-// it against (channels, and every message's topic, time and bytes in base64).
+// it against (channels, and every message's topic, time and bytes in base64). With --full-at,
+// a session recorded until its file may grow no more: the write that fails ends it.
 
 #include <cstdio>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "record/JsonText.h"
 #include "record/McapWriter.h"
 #include "record/SessionRecorder.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace {
 
@@ -39,14 +41,54 @@ int WriteSession(const char* path) {
     return recorder.Close() ? 0 : 1;
 }
 
+// A session of changing pictures and sound, 10 ticks a second, until no file may pass
+// limitBytes. 0 when a write failed and the recorder said so at its close.
+int WriteUntilFull(const char* path, std::uint64_t limitBytes) {
+    const FileSizeLimit limit(limitBytes);
+    SessionRecorder recorder;
+    if (!limit.Applied() || !recorder.Open(path, "127.0.0.1")) {
+        return 1;
+    }
+    const std::uint64_t t0 = 1'700'000'000'000'000'000ull;
+    FrameBuffer frame{};
+    std::vector<std::uint8_t> pcm(2048);
+    for (std::uint64_t tick = 0; tick < 100'000 && !recorder.Failed(); ++tick) {
+        const std::uint64_t time = t0 + tick * 100'000'000;
+        for (std::size_t i = 0; i < frame.size(); i += 7) {
+            frame[i] = static_cast<std::uint8_t>(i * 31 + tick * 17);
+        }
+        recorder.RecordPicture(frame, time);
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            pcm[i] = static_cast<std::uint8_t>(i * tick);
+        }
+        recorder.RecordSound(pcm.data(), pcm.size(), time);
+        recorder.RecordLogLine("tick " + std::to_string(tick), LogLevel::Info, {}, time);
+    }
+    if (!recorder.Failed() || recorder.FailureReason().empty()) {
+        std::fprintf(stderr, "no write failed\n");
+        return 1;
+    }
+    if (recorder.Close()) {
+        std::fprintf(stderr, "a failed recording closed as a good one\n");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--session") {
         return WriteSession(argv[2]);
     }
+    if (argc == 4 && std::string(argv[1]) == "--full-at") {
+        return WriteUntilFull(argv[3], std::stoull(argv[2]));
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE.mcap EXPECTED.json | --session FILE.mcap\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FILE.mcap EXPECTED.json | --session FILE.mcap | "
+                     "--full-at BYTES FILE.mcap\n",
+                     argv[0]);
         return 2;
     }
     McapWriter writer;

@@ -5,6 +5,8 @@
 // logTime, data (base64)}]}) the file must hold exactly those. Prints a JSON summary.
 //   node check-mcap.mjs FILE [EXPECTED.json]
 //   node check-mcap.mjs --prefix FILE   (a recording cut short: reads what it can, prints counts)
+//   node check-mcap.mjs --whole-records FILE   (the same, but every byte must belong to a whole,
+//                                              valid record: a file a failed write ended)
 import { readFileSync } from "node:fs";
 import { McapIndexedReader, McapStreamReader } from "@mcap/core";
 import { crc32 } from "@foxglove/crc";
@@ -23,25 +25,29 @@ function fail(message) {
   process.exit(1);
 }
 
-function streamRecords(bytes, tolerateEnd) {
+function streamRecords(bytes, tolerateEnd, wholeRecords) {
   const reader = new McapStreamReader({ decompressHandlers, validateCrcs: true });
   reader.append(bytes);
   const records = [];
   try {
     for (let record; (record = reader.nextRecord()); ) records.push(record);
   } catch (error) {
-    if (!tolerateEnd) fail(`stream reader: ${error.message}`);
+    if (!tolerateEnd || wholeRecords) fail(`stream reader: ${error.message}`);
   }
   if (!tolerateEnd && !reader.done()) fail("stream reader did not reach the end of the file");
+  if (wholeRecords && reader.bytesRemaining() !== 0) {
+    fail(`${reader.bytesRemaining()} bytes after the last whole record`);
+  }
   return records;
 }
 
 const args = process.argv.slice(2);
-const prefixMode = args[0] === "--prefix";
+const wholeRecords = args[0] === "--whole-records";
+const prefixMode = args[0] === "--prefix" || wholeRecords;
 if (prefixMode) args.shift();
 const [file, expectedFile] = args;
 const bytes = new Uint8Array(readFileSync(file));
-const records = streamRecords(bytes, prefixMode);
+const records = streamRecords(bytes, prefixMode, wholeRecords);
 const byType = (type) => records.filter((r) => r.type === type);
 const messages = byType("Message");
 const channels = new Map();
@@ -90,6 +96,7 @@ for (const m of messages) {
   }
 }
 
+if (wholeRecords && messages.length === 0) fail("no message before the cut");
 if (prefixMode) {
   console.log(JSON.stringify({ messages: messages.length }));
   process.exit(0);
