@@ -160,9 +160,8 @@ bool McapReader::Next(Message& message) {
         if (m_file == nullptr || m_reachedDataEnd || m_damaged) {
             return false;
         }
-        // The finished chunk's memory goes back before the next record is read.
+        // The finished chunk's buffer is kept for the next: its size is bounded by the limits.
         m_chunk.clear();
-        m_chunk.shrink_to_fit();
         m_chunkPosition = 0;
         std::uint8_t opcode = 0;
         std::vector<std::uint8_t> content;

@@ -370,7 +370,7 @@ TEST_P(RobotSimReplayRefuses, WithOneLineSayingWhyAndExitOne) {
     WriteFile(path, GetParam().make());
     const Clock::time_point start = Clock::now();
     const auto [output, status] = RunReplay(path);
-    std::cout << GetParam().name << ": refused in "
+    std::cout << GetParam().name << ": robotsim ended after "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
               << " ms\n";
     EXPECT_EQ(status, 1) << output;
