@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/LittleEndian.h"
+
 namespace {
 
 // A chunk's output buffer starts at this size and doubles as output arrives, so a claim the
@@ -48,13 +50,64 @@ bool McapReader::Open(const std::string& path, const Limits& limits) {
     std::vector<std::uint8_t> header;
     if (std::fread(magic, 1, sizeof(magic), m_file) != sizeof(magic) ||
         std::memcmp(magic, kMcapMagic, sizeof(magic)) != 0 || !ReadRecord(opcode, header) ||
-        opcode != McapOp::Header) {
+        opcode != McapOp::Header || !ClaimsFit()) {
         const std::string refusal = m_refusal;
         Close();
         m_refusal = refusal;
         return false;
     }
     return true;
+}
+
+bool McapReader::ClaimsFit() {
+    // A walk over the records' lengths and the chunks' claimed sizes, reading no content, so
+    // that a file claiming more than the limits is refused before any of it is decompressed.
+    const long dataStart = std::ftell(m_file);
+    std::uint64_t claimed = m_bytesTaken;
+    long position = dataStart;
+    // Opcode and length, then a chunk's times, uncompressed size, CRC and compression's length.
+    std::uint8_t prefix[kMcapRecordPrefixBytes + 32];
+    while (position >= 0 && std::fseek(m_file, position, SEEK_SET) == 0) {
+        const std::size_t got = std::fread(prefix, 1, sizeof(prefix), m_file);
+        if (got < kMcapRecordPrefixBytes || prefix[0] == McapOp::DataEnd) {
+            break;
+        }
+        const auto start = static_cast<std::uint64_t>(position);
+        const std::uint64_t length = ReadLe64(prefix + 1);
+        if (length > m_limits.chunkBytes) {
+            return RefuseLongRecord(start, length);
+        }
+        if (length > m_fileBytes - start - kMcapRecordPrefixBytes) {
+            break;  // cut short here
+        }
+        claimed += length;
+        if (prefix[0] == McapOp::Chunk && got == sizeof(prefix) &&
+            ReadLe32(prefix + kMcapRecordPrefixBytes + 28) != 0) {
+            const std::uint64_t uncompressed = ReadLe64(prefix + kMcapRecordPrefixBytes + 16);
+            if (uncompressed > m_limits.chunkBytes) {
+                return RefuseLargeChunk(start, uncompressed);
+            }
+            claimed += uncompressed;
+        }
+        if (claimed > m_limits.totalBytes) {
+            return Refuse("its records and chunks claim more than " +
+                          SizeText(m_limits.totalBytes) + " in all");
+        }
+        position += static_cast<long>(kMcapRecordPrefixBytes + length);
+    }
+    return std::fseek(m_file, dataStart, SEEK_SET) == 0;
+}
+
+bool McapReader::RefuseLongRecord(std::uint64_t start, std::uint64_t length) {
+    return Refuse("the record at byte " + std::to_string(start) + " claims " +
+                  std::to_string(length) + " bytes, more than the " +
+                  SizeText(m_limits.chunkBytes) + " one record may hold");
+}
+
+bool McapReader::RefuseLargeChunk(std::uint64_t start, std::uint64_t uncompressed) {
+    return Refuse("the chunk at byte " + std::to_string(start) + " claims " +
+                  std::to_string(uncompressed) + " bytes uncompressed, more than the " +
+                  SizeText(m_limits.chunkBytes) + " one chunk may hold");
 }
 
 void McapReader::Close() {
@@ -120,9 +173,7 @@ bool McapReader::ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& con
     McapCursor cursor(prefix + 1, 8);
     const std::uint64_t length = cursor.U64();
     if (length > m_limits.chunkBytes) {
-        return Refuse("the record at byte " + std::to_string(start) + " claims " +
-                      std::to_string(length) + " bytes, more than the " +
-                      SizeText(m_limits.chunkBytes) + " one record may hold");
+        return RefuseLongRecord(static_cast<std::uint64_t>(start), length);
     }
     const long position = std::ftell(m_file);
     if (position < 0 || length > m_fileBytes - static_cast<std::uint64_t>(position)) {
@@ -263,9 +314,7 @@ bool McapReader::OpenChunk(std::vector<std::uint8_t>& content) {
         m_chunk.resize(m_chunkPosition + size);
     } else if (compression == "zstd") {
         if (uncompressedSize > m_limits.chunkBytes) {
-            return Refuse(where + " claims " + std::to_string(uncompressedSize) +
-                          " bytes uncompressed, more than the " + SizeText(m_limits.chunkBytes) +
-                          " one chunk may hold");
+            return RefuseLargeChunk(m_chunkStart, uncompressedSize);
         }
         if (!Charge(uncompressedSize) || !Decompress(records, size, uncompressedSize)) {
             m_chunk.clear();

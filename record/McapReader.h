@@ -62,6 +62,7 @@ public:
     const std::string& Refusal() const { return m_refusal; }
 
 private:
+    bool ClaimsFit();
     bool ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& content);
     bool TakeRecord(std::uint8_t opcode, const std::uint8_t* data, std::size_t size,
                     Message& message, bool& gotMessage);
@@ -71,6 +72,8 @@ private:
     bool Charge(std::uint64_t bytes);
     bool CountRecord();
     bool Refuse(std::string reason);
+    bool RefuseLongRecord(std::uint64_t start, std::uint64_t length);
+    bool RefuseLargeChunk(std::uint64_t start, std::uint64_t uncompressed);
 
     std::FILE* m_file = nullptr;
     std::uint64_t m_fileBytes = 0;

@@ -320,6 +320,16 @@ const HostileFile kHostileFiles[] = {
          return RecordingThen(chunks);
      },
      "claims 1073741823 bytes uncompressed, more than the 64 MiB one chunk may hold"},
+    {"ChunksClaimingGigabytesInAll",
+     [] {
+         const Bytes chunk = ChunkRecord("zstd", 63 << 20, 0, ZstdZeros(900));
+         Bytes chunks;
+         for (int i = 0; i < 62; ++i) {
+             chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+         }
+         return RecordingThen(chunks);
+     },
+     "its records and chunks claim more than 512 MiB in all"},
     {"MillionsOfEmptyRecords",
      [] { return RecordingThen(ChunkRecord("zstd", 63ull << 20, 0, ZstdZeros(63 << 20))); },
      "it holds more than 1000000 records"},
@@ -408,7 +418,7 @@ TEST(RobotSimReplayBounds, TheTotalAndTheRecordCountAreCapsNotGuesses) {
         const char* why;
     };
     for (const Case& c : {Case{everything, 400, true, ""},
-                          Case{everything - records.size(), 400, false, "come to more than"},
+                          Case{everything - records.size(), 400, false, "claim more than"},
                           Case{everything, 100, false, "more than 100 records"}}) {
         ReplaySource replay;
         const bool loaded = replay.Load(path, {}, {c.totalBytes, 1 << 20, c.records});
