@@ -19,13 +19,22 @@ constexpr std::uint64_t kRoundGapNs = 100'000'000;
 }  // namespace
 
 bool ReplaySource::Load(const std::string& path, const Options& options) {
-    McapReader reader;
-    if (!reader.Open(path)) {
-        return false;
-    }
+    return Load(path, options, McapReader::Limits{});
+}
+
+bool ReplaySource::Load(const std::string& path, const Options& options,
+                        const McapReader::Limits& limits) {
     m_options = options;
     m_replies.clear();
     m_cursors.clear();
+    m_loadError = "no recorded replies in it";
+    McapReader reader;
+    if (!reader.Open(path, limits)) {
+        if (!reader.Refusal().empty()) {
+            m_loadError = reader.Refusal();
+        }
+        return false;
+    }
     std::map<std::uint16_t, std::uint8_t> commandOfChannel;
     McapReader::Message message;
     std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
@@ -45,6 +54,11 @@ bool ReplaySource::Load(const std::string& path, const Options& options) {
         }
         first = std::min(first, message.logTimeNs);
         m_replies[found->second].push_back({message.logTimeNs, std::move(message.data)});
+    }
+    if (!reader.Refusal().empty()) {
+        m_loadError = reader.Refusal();
+        m_replies.clear();
+        return false;
     }
     std::uint64_t last = 0;
     for (auto& [command, replies] : m_replies) {

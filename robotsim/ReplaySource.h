@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "record/McapReader.h"
+
 class ReplaySource {
 public:
     using Clock = std::chrono::steady_clock;
@@ -20,8 +22,14 @@ public:
         bool once = false;   // after the last reply, "nothing yet" instead of starting over
     };
 
-    // Reads every recorded reply of the file; false if it holds none or cannot be read.
+    // Reads every recorded reply of the file; false if it holds none, cannot be read, or is
+    // refused for sizes it cannot hold or that pass the limits (LoadError() says which).
     [[nodiscard]] bool Load(const std::string& path, const Options& options);
+    // The same, with other bounds on what the file may make it read and hold.
+    [[nodiscard]] bool Load(const std::string& path, const Options& options,
+                            const McapReader::Limits& limits);
+    // Why the last Load failed, in a few words.
+    const std::string& LoadError() const { return m_loadError; }
     // A new client hears the session from its start.
     void Restart(Clock::time_point now);
     // The bytes to send for this request: a recorded reply, or for a framed command with no
@@ -42,6 +50,7 @@ private:
     };
 
     Options m_options;
+    std::string m_loadError;
     std::map<std::uint8_t, std::vector<Reply>> m_replies;
     std::map<std::uint8_t, Cursor> m_cursors;
     std::uint64_t m_roundNs = 0;  // one pass through the session

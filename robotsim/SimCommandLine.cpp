@@ -287,7 +287,9 @@ Options:
   --replay FILE        serve a session recording (an .mcap file recorded by Korvalis): each
                        request gets that command's next recorded reply, paced as recorded;
                        a request before its reply's time gets "nothing yet" (length 0); when
-                       a command's replies run out its replay starts over
+                       a command's replies run out its replay starts over; a file whose
+                       records come to more than 512 MiB (read or decompressed), with a
+                       record or chunk over 64 MiB or more than a million records, is refused
   --replay-speed X     play the recording X times as fast (default 1; 0: as fast as asked)
   --replay-once        after the last reply of a command, answer "nothing yet"
   --verbose            log every request (and connections) on standard error

@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     if (!parsed.replayPath.empty()) {
         parsed.options.replay = std::make_shared<ReplaySource>();
         if (!parsed.options.replay->Load(parsed.replayPath, parsed.replay)) {
-            std::fprintf(stderr, "robotsim: cannot replay %s: no recorded replies in it\n",
-                         parsed.replayPath.c_str());
+            std::fprintf(stderr, "robotsim: cannot replay %s: %s\n", parsed.replayPath.c_str(),
+                         parsed.options.replay->LoadError().c_str());
             return 1;
         }
     }

@@ -1,20 +1,29 @@
 // Guards the simulator's replay of a session recording: the replies a client saw, recorded
 // through the link's observer, come back byte for byte in the same order; pacing holds replies
 // until their time, and a finished replay starts over or, when told to play once, stays quiet.
+// A file whose sizes cannot be, or pass the replay's bounds, is refused in one line.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
+#include "record/McapBytes.h"
 #include "record/SessionRecorder.h"
 #include "robotsim/ReplaySource.h"
 #include "robotsim/RobotSim.h"
@@ -172,6 +181,270 @@ TEST(RobotSimReplay, AFileWithoutRepliesIsRefused) {
     ReplaySource replay;
     EXPECT_FALSE(replay.Load(path, {}));
     EXPECT_FALSE(replay.Load("/nonexistent-folder/none.mcap", {}));
+    std::remove(path.c_str());
+}
+
+// Hostile and damaged files, made byte by byte.
+
+Bytes ContentOf(std::initializer_list<Bytes> parts) {
+    Bytes content;
+    for (const Bytes& part : parts) {
+        content.insert(content.end(), part.begin(), part.end());
+    }
+    return content;
+}
+
+Bytes ReplyChannelRecord(std::uint16_t id, std::uint8_t command) {
+    Bytes content;
+    McapPut16(content, id);
+    McapPut16(content, 0);  // no schema
+    McapPutString(content, SessionRecorder::ReplyTopic(command));
+    McapPutString(content, "application/octet-stream");
+    McapPutStringMap(content, {});
+    return McapRecord(McapOp::Channel, content);
+}
+
+Bytes MessageRecord(std::uint16_t channel, std::uint64_t timeNs, const Bytes& data) {
+    Bytes content;
+    McapPut16(content, channel);
+    McapPut32(content, 0);
+    McapPut64(content, timeNs);
+    McapPut64(content, timeNs);
+    content.insert(content.end(), data.begin(), data.end());
+    return McapRecord(McapOp::Message, content);
+}
+
+Bytes ChunkRecord(const std::string& compression, std::uint64_t claimedBytes, std::uint32_t crc,
+                  const Bytes& records) {
+    Bytes content;
+    McapPut64(content, 0);
+    McapPut64(content, 0);
+    McapPut64(content, claimedBytes);
+    McapPut32(content, crc);
+    McapPutString(content, compression);
+    McapPut64(content, records.size());
+    content.insert(content.end(), records.begin(), records.end());
+    return McapRecord(McapOp::Chunk, content);
+}
+
+Bytes PlainChunk(const Bytes& records) {
+    return ChunkRecord("", records.size(), McapCrc32(0, records.data(), records.size()), records);
+}
+
+// `bytes` zero bytes (each nine of them an empty record) as one zstd frame, made a mebibyte at
+// a time so that the test never holds them.
+Bytes ZstdZeros(std::size_t bytes) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    const Bytes zeros(1 << 20, 0);
+    Bytes out(ZSTD_CStreamOutSize());
+    Bytes frame;
+    std::size_t left = bytes;
+    while (true) {
+        const std::size_t piece = std::min(left, zeros.size());
+        left -= piece;
+        ZSTD_inBuffer in{zeros.data(), piece, 0};
+        const ZSTD_EndDirective mode = left == 0 ? ZSTD_e_end : ZSTD_e_continue;
+        std::size_t remaining = 0;
+        do {
+            ZSTD_outBuffer output{out.data(), out.size(), 0};
+            remaining = ZSTD_compressStream2(context, &output, &in, mode);
+            frame.insert(frame.end(), out.begin(),
+                         out.begin() + static_cast<std::ptrdiff_t>(output.pos));
+        } while (mode == ZSTD_e_end ? remaining != 0 : in.pos < in.size);
+        if (left == 0) {
+            break;
+        }
+    }
+    ZSTD_freeCCtx(context);
+    return frame;
+}
+
+// Makes a record claim another content length than it has.
+void ClaimLength(Bytes& record, std::uint64_t length) {
+    WriteLe32(record.data() + 1, static_cast<std::uint32_t>(length));
+    WriteLe32(record.data() + 5, static_cast<std::uint32_t>(length >> 32));
+}
+
+// A dictionary reply, as the robot sends it.
+Bytes DictionaryReply(std::uint8_t fill) {
+    Bytes reply = {kVoiceDictBytes, 0, 0, 0};
+    reply.resize(4 + kVoiceDictBytes, fill);
+    return reply;
+}
+
+// A file that opens with a good chunk of two replies, then holds `rest`.
+Bytes RecordingThen(const Bytes& rest) {
+    Bytes header;
+    McapPutString(header, "");
+    McapPutString(header, "test");
+    const Bytes good = PlainChunk(ContentOf({ReplyChannelRecord(1, Command::VoiceDict),
+                                             MessageRecord(1, 1000, DictionaryReply(1)),
+                                             MessageRecord(1, 2000, DictionaryReply(2))}));
+    Bytes footer(kMcapFooterContentBytes, 0);
+    return ContentOf({Bytes(std::begin(kMcapMagic), std::end(kMcapMagic)),
+                      McapRecord(McapOp::Header, header), good, rest,
+                      McapRecord(McapOp::DataEnd, Bytes(4, 0)), McapRecord(McapOp::Footer, footer),
+                      Bytes(std::begin(kMcapMagic), std::end(kMcapMagic))});
+}
+
+// Where a hostile file goes: a temporary file, or kept in $KORVA_REPLAY_FILES_DIR to measure
+// the program on it by hand.
+std::string HostileFilePath(const std::string& name) {
+    if (const char* folder = std::getenv("KORVA_REPLAY_FILES_DIR")) {
+        return std::string(folder) + "/" + name + ".mcap";
+    }
+    return TempPath("replay-" + name);
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+struct HostileFile {
+    const char* name;
+    Bytes (*make)();
+    const char* why;  // what the refusal says
+};
+
+const HostileFile kHostileFiles[] = {
+    {"ChunksClaimingAGibibyteEach",
+     [] {
+         const Bytes small = ZstdZeros(900);
+         Bytes chunks;
+         for (int i = 0; i < 4; ++i) {
+             const Bytes chunk = ChunkRecord("zstd", (1ull << 30) - 1, 0, small);
+             chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+         }
+         return RecordingThen(chunks);
+     },
+     "claims 1073741823 bytes uncompressed, more than the 64 MiB one chunk may hold"},
+    {"ChunksClaimingGigabytesInAll",
+     [] {
+         const Bytes chunk = ChunkRecord("zstd", 63 << 20, 0, ZstdZeros(900));
+         Bytes chunks;
+         for (int i = 0; i < 62; ++i) {
+             chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+         }
+         return RecordingThen(chunks);
+     },
+     "its records and chunks claim more than 512 MiB in all"},
+    {"MillionsOfEmptyRecords",
+     [] { return RecordingThen(ChunkRecord("zstd", 63ull << 20, 0, ZstdZeros(63 << 20))); },
+     "it holds more than 1000000 records"},
+    {"ARecordBiggerThanItsFile",
+     [] {
+         Bytes record = MessageRecord(1, 3000, DictionaryReply(3));
+         ClaimLength(record, 1ull << 40);
+         return RecordingThen(record);
+     },
+     "claims 1099511627776 bytes, more than the 64 MiB one record may hold"},
+    {"ARecordBiggerThanItsChunk",
+     [] {
+         Bytes record = MessageRecord(1, 3000, DictionaryReply(3));
+         ClaimLength(record, 1ull << 40);
+         return RecordingThen(PlainChunk(record));
+     },
+     "runs past the chunk's end"},
+    {"AZstdBombPastItsClaim",
+     [] { return RecordingThen(ChunkRecord("zstd", 1024, 0, ZstdZeros(80 << 20))); },
+     "decompresses to more than the 1024 bytes it claims"},
+    {"AChunkShortOfItsClaim",
+     [] { return RecordingThen(ChunkRecord("zstd", 10 << 20, 0, ZstdZeros(900))); },
+     "decompresses to 900 bytes, not the 10485760 it claims"},
+};
+
+void PrintTo(const HostileFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+class RobotSimReplayRefuses : public testing::TestWithParam<HostileFile> {};
+
+// Runs robotsim on the file; what it wrote and its exit status (124 if it had to be stopped).
+std::pair<std::string, int> RunReplay(const std::string& path) {
+    const std::string command =
+        std::string("timeout 20 ") + ROBOTSIM_PROGRAM + " --port 0 --replay '" + path + "' 2>&1";
+    std::FILE* output = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[512];
+    while (output != nullptr && std::fgets(buffer, sizeof buffer, output) != nullptr) {
+        text += buffer;
+    }
+    const int status = output != nullptr ? ::pclose(output) : -1;
+    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_P(RobotSimReplayRefuses, WithOneLineSayingWhyAndExitOne) {
+    const std::string path = HostileFilePath(GetParam().name);
+    WriteFile(path, GetParam().make());
+    const Clock::time_point start = Clock::now();
+    const auto [output, status] = RunReplay(path);
+    std::cout << GetParam().name << ": robotsim ended after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()
+              << " ms\n";
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_EQ(output.rfind("robotsim: cannot replay " + path + ": ", 0), 0u) << output;
+    EXPECT_NE(output.find(GetParam().why), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    if (std::getenv("KORVA_REPLAY_FILES_DIR") == nullptr) {
+        std::remove(path.c_str());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, RobotSimReplayRefuses, testing::ValuesIn(kHostileFiles),
+                         [](const auto& file) { return std::string(file.param.name); });
+
+TEST(RobotSimReplayBounds, TheTotalAndTheRecordCountAreCapsNotGuesses) {
+    // Three zstd chunks of 100 dictionary replies each, after the good chunk's two.
+    Bytes records;
+    for (int i = 0; i < 100; ++i) {
+        const Bytes message = MessageRecord(1, static_cast<std::uint64_t>(3000 + i),
+                                            DictionaryReply(static_cast<std::uint8_t>(i)));
+        records.insert(records.end(), message.begin(), message.end());
+    }
+    Bytes frame(ZSTD_compressBound(records.size()));
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), records.data(), records.size(), 1));
+    const Bytes chunk = ChunkRecord("zstd", records.size(), 0, frame);
+    const std::string path = TempPath("replay-bounds");
+    WriteFile(path, RecordingThen(ContentOf({chunk, chunk, chunk})));
+
+    // The file's records are read once and each chunk is decompressed once.
+    const std::uint64_t fileBytes = std::filesystem::file_size(path);
+    const std::uint64_t everything = fileBytes + 3 * records.size();
+    struct Case {
+        std::uint64_t totalBytes, records;
+        bool loads;
+        const char* why;
+    };
+    for (const Case& c : {Case{everything, 400, true, ""},
+                          Case{everything - records.size(), 400, false, "claim more than"},
+                          Case{everything, 100, false, "more than 100 records"}}) {
+        ReplaySource replay;
+        const bool loaded = replay.Load(path, {}, {c.totalBytes, 1 << 20, c.records});
+        EXPECT_EQ(loaded, c.loads) << c.totalBytes << " bytes, " << c.records << " records";
+        EXPECT_NE(replay.LoadError().find(c.why), std::string::npos) << replay.LoadError();
+        EXPECT_EQ(replay.Count(Command::VoiceDict), c.loads ? 302u : 0u);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(RobotSimReplayBounds, ARecordingCutShortStillPlaysUpToItsLastChunk) {
+    std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/robotsim/sessions/demo.mcap",
+                     std::ios::binary);
+    const Bytes whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 100'000u);
+    ReplaySource full;
+    const std::string path = TempPath("replay-cut");
+    WriteFile(path, whole);
+    ASSERT_TRUE(full.Load(path, {}));
+    // Cut inside a chunk a third of the way in, as a killed recording ends.
+    WriteFile(path,
+              Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3)));
+    ReplaySource cut;
+    ASSERT_TRUE(cut.Load(path, {})) << cut.LoadError();
+    EXPECT_GT(cut.Count(Command::Yuv10), 0u);
+    EXPECT_LT(cut.Count(Command::Yuv10), full.Count(Command::Yuv10));
     std::remove(path.c_str());
 }
 
