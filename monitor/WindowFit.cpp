@@ -10,8 +10,8 @@ ScreenRect FittedWindowSize(const ScreenRect& natural, int scrollBarExtent,
     for (int pass = 0; pass < 2; ++pass) {
         horizontalBar =
             horizontalBar || natural.width + (verticalBar ? scrollBarExtent : 0) > available.width;
-        verticalBar =
-            verticalBar || natural.height + (horizontalBar ? scrollBarExtent : 0) > available.height;
+        verticalBar = verticalBar ||
+                      natural.height + (horizontalBar ? scrollBarExtent : 0) > available.height;
     }
     ScreenRect fitted = natural;
     fitted.width = std::min(natural.width + (verticalBar ? scrollBarExtent : 0), available.width);
