@@ -1,6 +1,8 @@
 // Guards the status bar under the form: its figures against the simulator's own counts, the
 // connection lost after three failed ticks (dimmed panels, no new log line), and the reason
-// of a failed connection next to the unchanged message boxes.
+// of a failed connection next to the unchanged message boxes; a long text changes no size.
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -160,4 +162,52 @@ TEST_F(StatusBarTest, AFailedConnectionSaysWhyBesideItsUsualMessages) {
         m_app.reset();
         m_sim = {};
     }
+}
+
+TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheTooltip) {
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    const QString reason = QStringLiteral(
+        "reconnecting in 4 s (attempt 7): the connection was closed in the middle of a reply "
+        "of 40000 bytes after 12000 of them, and before that no reply came for 3 s");
+    const QString text = reason + QStringLiteral(" ") + reason;
+    const struct {
+        const char* field;
+        std::function<void(const QString&)> set;
+    } fields[] = {
+        {"statusState", [this](const QString& t) { Bar().SetState(t); }},
+        {"statusTransfer", [this](const QString& t) { Bar().SetTransfer(t); }},
+        {"statusRecording", [this](const QString& t) { Bar().SetRecording(t); }},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        f.set(QStringLiteral("short"));
+        QApplication::sendPostedEvents();
+        const QSize size = frame.size();
+        const QSize minimum = frame.minimumSizeHint();
+
+        f.set(text);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(frame.size(), size);
+        EXPECT_EQ(frame.minimumSizeHint(), minimum);
+        const auto* label = Bar().findChild<QLabel*>(QString::fromUtf8(f.field));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->geometry().right(), Bar().rect().right());
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_TRUE(text.startsWith(label->text().chopped(1)));
+        EXPECT_LT(label->text().size(), text.size());
+        EXPECT_EQ(label->toolTip(), text);
+
+        // Nor does a zoom take the long text into the window's size.
+        frame.SetZoomPercent(150);
+        frame.SetZoomPercent(100);
+        EXPECT_EQ(frame.size(), size);
+
+        // A short text shows whole again.
+        f.set(QStringLiteral("short"));
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(label->text(), "short");
+    }
+    Bar().SetState(QStringLiteral("connected"));
+    EXPECT_EQ(Bar().StateText(), "connected");
 }
