@@ -92,6 +92,17 @@ void AppendCopies(CLineList* list, int copies) {
     }
 }
 
+// A line of the list's own words, three quarters as wide as the list at its present font.
+QString WideLine(const CLineList* list) {
+    const QString words = list->LineAt(list->count() - 1) + QStringLiteral(" ");
+    QString line;
+    while (list->fontMetrics().horizontalAdvance(line + words) <
+           list->viewport()->width() * 3 / 4) {
+        line += words;
+    }
+    return line;
+}
+
 }  // namespace
 
 TEST_F(MonitorTest, ZoomScalesTheWholeFormAndHundredPercentIsTheFormAsDrawn) {
@@ -261,7 +272,10 @@ TEST_F(MonitorTest, ZoomingBackGivesEveryControlItsGeometryAtHundredPercent) {
         view.OnTimer();
     }
     ASSERT_GT(view.EventLog()->count(), 1);
-    // Lists full beyond their height, so that more lines change no scroll bar.
+    // Lists full beyond their height, so that more lines change no scroll bar, and a line
+    // nearly as wide as the event log.
+    const QString wideLine = WideLine(view.EventLog());
+    view.EventLog()->addItem(wideLine);
     AppendCopies(view.EventLog(), 20);
     view.VoiceCommands()->addItem(QStringLiteral("heard"));
     AppendCopies(view.VoiceCommands(), 20);
@@ -273,6 +287,7 @@ TEST_F(MonitorTest, ZoomingBackGivesEveryControlItsGeometryAtHundredPercent) {
         frame.SetZoomPercent(percent);
         // Lines that come in while zoomed are measured in the zoomed font.
         view.OnTimer();
+        view.EventLog()->addItem(wideLine);
         AppendCopies(view.EventLog(), 10);
         AppendCopies(view.VoiceCommands(), 10);
         QApplication::sendPostedEvents();
