@@ -1,6 +1,10 @@
 #include "monitor/ElidingLabel.h"
 
+#include <QFontMetricsF>
+#include <QLayout>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -16,8 +20,13 @@ CElidingLabel::CElidingLabel(bool stretches, QWidget* parent)
 void CElidingLabel::SetFullText(const QString& text) {
     m_fullText = text;
     setToolTip(text);
-    ShowElided();
     updateGeometry();
+    // The field takes its new width at once, so that a longer text that fits is never shown
+    // cut short, not even until the next layout pass.
+    if (QWidget* bar = parentWidget(); bar != nullptr && bar->layout() != nullptr) {
+        bar->layout()->activate();
+    }
+    ShowElided();
 }
 
 QSize CElidingLabel::minimumSizeHint() const {
@@ -26,13 +35,16 @@ QSize CElidingLabel::minimumSizeHint() const {
             QLabel::minimumSizeHint().height()};
 }
 
+int CElidingLabel::FullTextWidth() const {
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_fullText)));
+}
+
 QSize CElidingLabel::sizeHint() const {
     if (m_stretches) {
         return minimumSizeHint();
     }
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_fullText) + margins.left() + margins.right(),
-            QLabel::sizeHint().height()};
+    return {FullTextWidth() + margins.left() + margins.right(), QLabel::sizeHint().height()};
 }
 
 void CElidingLabel::resizeEvent(QResizeEvent* event) {
@@ -41,5 +53,8 @@ void CElidingLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void CElidingLabel::ShowElided() {
-    setText(fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width()));
+    // Measured as the hint measures, so that a field given its hint shows its text whole.
+    const int room = contentsRect().width();
+    setText(FullTextWidth() <= room ? m_fullText
+                                    : fontMetrics().elidedText(m_fullText, Qt::ElideRight, room));
 }

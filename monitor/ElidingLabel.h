@@ -21,6 +21,7 @@ protected:
 
 private:
     void ShowElided();
+    [[nodiscard]] int FullTextWidth() const;  // pixels, rounded up
 
     QString m_fullText;
     bool m_stretches;

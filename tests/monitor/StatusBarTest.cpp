@@ -63,6 +63,11 @@ TEST_F(StatusBarTest, FiguresMatchWhatTheSimulatorSent) {
     EXPECT_GT(totals.lostRecords, 0);
 
     EXPECT_TRUE(Bar().TransferText().endsWith(" KB/s")) << Bar().TransferText().toStdString();
+    // With room to spare, every figure shows whole.
+    for (const char* field : {"statusTransfer", "statusRecords", "statusReplyAge"}) {
+        const auto* label = Bar().findChild<QLabel*>(field);
+        EXPECT_EQ(label->text(), label->toolTip()) << field;
+    }
     EXPECT_FALSE(Bar().TransferText().startsWith("0.0 pictures/s"));
     EXPECT_TRUE(Bar().RecordsText().endsWith(QStringLiteral("  %1 lost").arg(totals.lostRecords)))
         << Bar().RecordsText().toStdString();
@@ -203,10 +208,12 @@ TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheToolt
         frame.SetZoomPercent(100);
         EXPECT_EQ(frame.size(), size);
 
-        // A short text shows whole again.
-        f.set(QStringLiteral("short"));
-        QApplication::sendPostedEvents();
-        EXPECT_EQ(label->text(), "short");
+        // Texts that fit show whole, a longer one after a shorter one too.
+        for (const QString& fits : {QStringLiteral("short"), QStringLiteral("a longer text")}) {
+            f.set(fits);
+            QApplication::sendPostedEvents();
+            EXPECT_EQ(label->text(), fits);
+        }
     }
     Bar().SetState(QStringLiteral("connected"));
     EXPECT_EQ(Bar().StateText(), "connected");
