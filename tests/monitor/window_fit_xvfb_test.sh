@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Guards the main window on a real X screen of 1280 x 1024: a remembered zoom of 200 % opens a
-# window wholly on the screen, and after a click in the event log Ctrl+0 and Ctrl++ still zoom.
+# window wholly on the screen, and after a click in a list Ctrl+0 and Ctrl++ still zoom.
 # Usage: window_fit_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
@@ -55,8 +55,13 @@ wait_width '[ "$WIDTH" -gt 1000 ]' || fail "the window did not open at 200 % (wi
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
   fail "the window ${WIDTH}x$HEIGHT+$X+$Y runs past the 1280 x 1024 screen"
 
-# A click in the event log (lower left of the form) gives it the focus.
-xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT * 3 / 4)) click 1
+# A click in the voice commands list gives it the focus; the keys go once the window has it.
+xdotool mousemove $((X + 400)) $((Y + 500)) click 1
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] || fail "the click did not focus the window"
 xdotool key ctrl+0
 wait_width '[ "$WIDTH" -lt 1000 ]' || fail "Ctrl+0 did not go back to 100 % (width $WIDTH)"
 grep -q '^Zoom=100$' "$profile" || fail "the zoom of 100 % was not remembered"
