@@ -67,9 +67,12 @@ int CLineList::LineHeight() const {
         1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
 }
 
+int CLineList::LineWidth(const QString& line) const {
+    return fontMetrics().horizontalAdvance(line) + 2 * kTextMargin + 2;
+}
+
 void CLineList::addItem(const QString& line) {
-    m_widestLine =
-        std::max(m_widestLine, fontMetrics().horizontalAdvance(line) + 2 * kTextMargin + 2);
+    m_widestLine = std::max(m_widestLine, LineWidth(line));
     m_lines->Append(line);
 }
 
@@ -259,6 +262,11 @@ void CLineList::changeEvent(QEvent* event) {
     QAbstractItemView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         m_rowHeight = LineHeight();
+        // Widths measured in another font (a zoom) would leave a scroll bar that is not needed.
+        m_widestLine = 0;
+        for (int row = 0; row < count(); ++row) {
+            m_widestLine = std::max(m_widestLine, LineWidth(m_lines->Line(row)));
+        }
         updateGeometries();
     }
 }

@@ -70,11 +70,12 @@ protected:
 private:
     [[nodiscard]] int VisibleRows() const;  // whole rows that fit
     [[nodiscard]] int LineHeight() const;
+    [[nodiscard]] int LineWidth(const QString& line) const;  // pixels, with the text margins
     [[nodiscard]] int RowWidth() const;
     [[nodiscard]] QRect RowRect(int row) const;
     [[nodiscard]] int RowAt(int y) const;  // may lie outside the list
 
     CLineModel* m_lines;
     int m_rowHeight = 1;   // pixels
-    int m_widestLine = 0;  // pixels, of any line added since the last clear
+    int m_widestLine = 0;  // pixels, of any line added since the last clear or font change
 };

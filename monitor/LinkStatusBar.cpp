@@ -1,6 +1,6 @@
 #include "monitor/LinkStatusBar.h"
 
-#include <QLabel>
+#include "monitor/ElidingLabel.h"
 
 CLinkStatusBar::CLinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     setObjectName(QStringLiteral("linkStatusBar"));
@@ -14,61 +14,59 @@ CLinkStatusBar::CLinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_replyAge = AddField("statusReplyAge", 0);
 }
 
-QLabel* CLinkStatusBar::AddField(const char* name, int stretch) {
-    auto* label = new QLabel(this);
+CElidingLabel* CLinkStatusBar::AddField(const char* name, int stretch) {
+    auto* label = new CElidingLabel(stretch > 0, this);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(4, 0, 4, 0);
     addPermanentWidget(label, stretch);
     return label;
 }
 
 void CLinkStatusBar::SetAddress(const QString& text) {
-    m_address->setText(text);
+    m_address->SetFullText(text);
 }
 
 void CLinkStatusBar::SetState(const QString& text) {
-    m_state->setText(text);
-    m_state->setToolTip(text);  // a long reason may not fit
+    m_state->SetFullText(text);
 }
 
 void CLinkStatusBar::SetTransfer(const QString& text) {
-    m_transfer->setText(text);
+    m_transfer->SetFullText(text);
 }
 
 void CLinkStatusBar::SetRecords(const QString& text) {
-    m_records->setText(text);
+    m_records->SetFullText(text);
 }
 
 void CLinkStatusBar::SetReplyAge(const QString& text) {
-    m_replyAge->setText(text);
+    m_replyAge->SetFullText(text);
 }
 
 void CLinkStatusBar::SetRecording(const QString& text) {
-    m_recording->setText(text);
+    m_recording->SetFullText(text);
     m_recording->setVisible(!text.isEmpty());
 }
 
 QString CLinkStatusBar::RecordingText() const {
-    return m_recording->text();
+    return m_recording->FullText();
 }
 
 QString CLinkStatusBar::AddressText() const {
-    return m_address->text();
+    return m_address->FullText();
 }
 
 QString CLinkStatusBar::StateText() const {
-    return m_state->text();
+    return m_state->FullText();
 }
 
 QString CLinkStatusBar::TransferText() const {
-    return m_transfer->text();
+    return m_transfer->FullText();
 }
 
 QString CLinkStatusBar::RecordsText() const {
-    return m_records->text();
+    return m_records->FullText();
 }
 
 QString CLinkStatusBar::ReplyAgeText() const {
-    return m_replyAge->text();
+    return m_replyAge->FullText();
 }

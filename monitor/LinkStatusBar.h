@@ -1,11 +1,12 @@
 #pragma once
 // The status bar under the form: the robot's address and port, the link's state (with the
 // reason of a failure or the reconnection's progress), pictures and kilobytes a second, event
-// records a second with the lost ones, and the age of the last good reply.
+// records a second with the lost ones, and the age of the last good reply. A text too long
+// for its field ends in "…" and shows whole in the field's tooltip; no text widens the window.
 
 #include <QStatusBar>
 
-class QLabel;
+class CElidingLabel;
 
 class CLinkStatusBar : public QStatusBar {
     Q_OBJECT
@@ -28,12 +29,12 @@ public:
     [[nodiscard]] QString RecordingText() const;
 
 private:
-    QLabel* AddField(const char* name, int stretch);
+    CElidingLabel* AddField(const char* name, int stretch);
 
-    QLabel* m_address = nullptr;
-    QLabel* m_state = nullptr;
-    QLabel* m_transfer = nullptr;
-    QLabel* m_records = nullptr;
-    QLabel* m_replyAge = nullptr;
-    QLabel* m_recording = nullptr;
+    CElidingLabel* m_address = nullptr;
+    CElidingLabel* m_state = nullptr;
+    CElidingLabel* m_transfer = nullptr;
+    CElidingLabel* m_records = nullptr;
+    CElidingLabel* m_replyAge = nullptr;
+    CElidingLabel* m_recording = nullptr;
 };

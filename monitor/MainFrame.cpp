@@ -10,10 +10,12 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <iterator>
 
+#include "monitor/FormScroller.h"
 #include "monitor/KorvaDoc.h"
 #include "monitor/KorvaView.h"
 #include "monitor/KorvalisApp.h"
@@ -21,6 +23,7 @@
 #include "monitor/LinkWatch.h"
 #include "monitor/Resources.h"
 #include "monitor/SessionReportSave.h"
+#include "monitor/WindowFit.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 
@@ -38,7 +41,8 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     InitMonitorResources();
     setWindowIcon(QIcon(QStringLiteral(":/monitor/korvalis.xpm")));
     m_view = new CKorvaView(document, this);
-    setCentralWidget(m_view);
+    m_scroller = new CFormScroller(m_view, this);
+    setCentralWidget(m_scroller);
     m_statusBar = new CLinkStatusBar(this);
     setStatusBar(m_statusBar);
     m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
@@ -53,7 +57,6 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     m_recentFiles.ReadList();
     RebuildRecentFileItems();
     UpdateCaption(document.GetTitle());
-    resize(sizeHint());
     RestoreWindowPlace();
 }
 
@@ -158,11 +161,50 @@ void CMainFrame::SetZoomPercent(int percent) {
         return;
     }
     m_view->SetZoomPercent(percent);
-    // The form has a fixed size: the window takes exactly what it needs, larger or smaller.
+    FitToScreen();
+}
+
+namespace {
+
+ScreenRect ToScreenRect(const QRect& r) {
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// The screen under the window's middle; the primary one when it is on none.
+QScreen* ScreenOf(const QWidget& window) {
+    QScreen* screen = QGuiApplication::screenAt(window.frameGeometry().center());
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+void CMainFrame::FitToScreen() {
+    // The form has a fixed size: the window takes what it needs, larger or smaller.
     if (layout() != nullptr) {
         layout()->activate();
     }
-    resize(sizeHint());
+    const QScreen* screen = ScreenOf(*this);
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame, known once the window has been shown.
+    const QSize frameExtra = frameGeometry().size() - size();
+    const ScreenRect inside{area.x(), area.y(), area.width() - frameExtra.width(),
+                            area.height() - frameExtra.height()};
+    const int scrollBarExtent = m_scroller->verticalScrollBar()->sizeHint().width();
+    // As wide as the form: the status bar's texts take the room they are given.
+    const ScreenRect natural{0, 0, m_scroller->sizeHint().width(), sizeHint().height()};
+    const ScreenRect fitted = FittedWindowSize(natural, scrollBarExtent, inside);
+    resize(fitted.width, fitted.height);
+
+    const ScreenRect frame{pos().x(), pos().y(), fitted.width + frameExtra.width(),
+                           fitted.height + frameExtra.height()};
+    const ScreenRect placed = PlacedOnScreen(frame, ToScreenRect(area));
+    // A window that is already wholly on the screen stays where the window manager put it.
+    if (placed.x != frame.x || placed.y != frame.y) {
+        move(placed.x, placed.y);
+    }
 }
 
 void CMainFrame::OnZoomIn() {
@@ -197,6 +239,15 @@ void CMainFrame::RestoreWindowPlace() {
     if (place.size() == 2 && xIsNumber && yIsNumber &&
         QGuiApplication::screenAt(at + QPoint(kVisibleCorner, kVisibleCorner)) != nullptr) {
         move(at);
+    }
+    FitToScreen();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FitToScreen();
     }
 }
 

@@ -9,6 +9,7 @@
 class CKorvaDoc;
 class CKorvaView;
 class CKorvalisApp;
+class CFormScroller;
 class CLinkStatusBar;
 class CLinkWatch;
 class QAction;
@@ -26,6 +27,7 @@ public:
     [[nodiscard]] CKorvaView* View() const { return m_view; }
     [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
     [[nodiscard]] CLinkWatch* LinkWatch() const { return m_linkWatch; }
+    [[nodiscard]] CFormScroller* FormScroller() const { return m_scroller; }
 
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);
@@ -37,7 +39,7 @@ public:
     void OnFileSaveAs();
 
     // "View > Zoom": the form at 100, 150, 200 or 300 %, remembered for the next run; the
-    // window fits the form.
+    // window fits the form as far as the screen allows and scrolls the rest.
     void SetZoomPercent(int percent);
     void OnZoomIn();
     void OnZoomOut();
@@ -58,13 +60,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window manager's frame is known once the window is shown: the fit counts it then.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateMenus();
     void CreateAccelerators();
     void CreateViewMenu();
-    // Zoom and position from the last run; a position off every screen is ignored.
+    // Zoom and position from the last run; a position off every screen is ignored, one partly
+    // off its screen is moved onto it.
     void RestoreWindowPlace();
+    // Sizes the window for the whole form, bounded by its screen's available area, and moves
+    // it wholly onto that area.
+    void FitToScreen();
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
     void SaveReportTo(const QString& path);
@@ -75,6 +83,7 @@ private:
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
     CKorvaView* m_view = nullptr;
+    CFormScroller* m_scroller = nullptr;
     CLinkStatusBar* m_statusBar = nullptr;
     CLinkWatch* m_linkWatch = nullptr;
     QMenu* m_aiboMenu = nullptr;
@@ -88,4 +97,5 @@ private:
     QString m_reportPath;         // where this run last saved its report
     QList<QAction*> m_zoomItems;  // one a zoom step, checked at the current one
     bool m_recordingLost = false;
+    bool m_shownOnce = false;
 };

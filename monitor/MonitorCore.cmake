@@ -19,6 +19,7 @@ add_library(korva_monitor_core STATIC
     ReconnectSchedule.cpp
     ConnectFailure.cpp
     StatusText.cpp
+    WindowFit.cpp
 )
 korva_defaults(korva_monitor_core)
 target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)

@@ -9,6 +9,8 @@ add_library(korva_monitor_gui STATIC
     ConnectDlg.cpp
     DialogFont.cpp
     DialogRunner.cpp
+    ElidingLabel.cpp
+    FormScroller.cpp
     IntegerField.cpp
     KorvaDoc.cpp
     KorvaView.cpp

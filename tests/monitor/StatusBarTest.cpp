@@ -1,6 +1,8 @@
 // Guards the status bar under the form: its figures against the simulator's own counts, the
 // connection lost after three failed ticks (dimmed panels, no new log line), and the reason
-// of a failed connection next to the unchanged message boxes.
+// of a failed connection next to the unchanged message boxes; a long text changes no size.
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -61,6 +63,11 @@ TEST_F(StatusBarTest, FiguresMatchWhatTheSimulatorSent) {
     EXPECT_GT(totals.lostRecords, 0);
 
     EXPECT_TRUE(Bar().TransferText().endsWith(" KB/s")) << Bar().TransferText().toStdString();
+    // With room to spare, every figure shows whole.
+    for (const char* field : {"statusTransfer", "statusRecords", "statusReplyAge"}) {
+        const auto* label = Bar().findChild<QLabel*>(field);
+        EXPECT_EQ(label->text(), label->toolTip()) << field;
+    }
     EXPECT_FALSE(Bar().TransferText().startsWith("0.0 pictures/s"));
     EXPECT_TRUE(Bar().RecordsText().endsWith(QStringLiteral("  %1 lost").arg(totals.lostRecords)))
         << Bar().RecordsText().toStdString();
@@ -160,4 +167,54 @@ TEST_F(StatusBarTest, AFailedConnectionSaysWhyBesideItsUsualMessages) {
         m_app.reset();
         m_sim = {};
     }
+}
+
+TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheTooltip) {
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    const QString reason = QStringLiteral(
+        "reconnecting in 4 s (attempt 7): the connection was closed in the middle of a reply "
+        "of 40000 bytes after 12000 of them, and before that no reply came for 3 s");
+    const QString text = reason + QStringLiteral(" ") + reason;
+    const struct {
+        const char* field;
+        std::function<void(const QString&)> set;
+    } fields[] = {
+        {"statusState", [this](const QString& t) { Bar().SetState(t); }},
+        {"statusTransfer", [this](const QString& t) { Bar().SetTransfer(t); }},
+        {"statusRecording", [this](const QString& t) { Bar().SetRecording(t); }},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        f.set(QStringLiteral("short"));
+        QApplication::sendPostedEvents();
+        const QSize size = frame.size();
+        const QSize minimum = frame.minimumSizeHint();
+
+        f.set(text);
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(frame.size(), size);
+        EXPECT_EQ(frame.minimumSizeHint(), minimum);
+        const auto* label = Bar().findChild<QLabel*>(QString::fromUtf8(f.field));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->geometry().right(), Bar().rect().right());
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_TRUE(text.startsWith(label->text().chopped(1)));
+        EXPECT_LT(label->text().size(), text.size());
+        EXPECT_EQ(label->toolTip(), text);
+
+        // Nor does a zoom take the long text into the window's size.
+        frame.SetZoomPercent(150);
+        frame.SetZoomPercent(100);
+        EXPECT_EQ(frame.size(), size);
+
+        // Texts that fit show whole, a longer one after a shorter one too.
+        for (const QString& fits : {QStringLiteral("short"), QStringLiteral("a longer text")}) {
+            f.set(fits);
+            QApplication::sendPostedEvents();
+            EXPECT_EQ(label->text(), fits);
+        }
+    }
+    Bar().SetState(QStringLiteral("connected"));
+    EXPECT_EQ(Bar().StateText(), "connected");
 }

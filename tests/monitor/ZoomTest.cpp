@@ -1,18 +1,24 @@
 // Guards "View > Zoom": the whole form scales with the pictures drawn pixel by pixel, the
-// window fits it, 100 % is the form as drawn, and the zoom and the window's place are
-// remembered for the next run.
+// window fits it as far as its screen allows and scrolls to the rest, 100 % is the form as
+// drawn, the shortcuts work wherever the focus is, and the zoom and the window's place are
+// remembered for the next run (and brought onto the screen).
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 
 #include "monitor/ColorMapPanel.h"
+#include "monitor/FormScroller.h"
 #include "monitor/PhotoPanel.h"
 #include "monitor/RadarPanel.h"
 #include "platform/DialogLayout.h"
+#include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {
@@ -36,6 +42,67 @@ void TriggerMenuItem(CMainFrame& frame, const char* name) {
     item->trigger();
 }
 
+// Every widget inside the form, nested ones too (a list's scroll bars), by its place in the
+// list of descendants: where it stands and whether it shows.
+struct Placement {
+    QString widget;  // its class in its parent
+    QRect geometry;
+    bool shown;
+    // Where a hidden widget stands shows nowhere.
+    bool operator==(const Placement& o) const {
+        return widget == o.widget && shown == o.shown && (!shown || geometry == o.geometry);
+    }
+};
+
+QList<Placement> Placements(const QWidget& form) {
+    QList<Placement> placements;
+    for (const QWidget* widget : form.findChildren<QWidget*>()) {
+        const QString name = QString::fromLatin1(widget->metaObject()->className()) + " " +
+                             widget->objectName() + " in " + widget->parent()->objectName();
+        placements.append({name, widget->geometry(), widget->isVisibleTo(&form)});
+    }
+    return placements;
+}
+
+void PrintTo(const Placement& p, std::ostream* out) {
+    *out << p.widget.toStdString() << ' ' << p.geometry.width() << 'x' << p.geometry.height() << '+'
+         << p.geometry.x() << '+' << p.geometry.y() << (p.shown ? "" : " hidden");
+}
+
+void ExpectSamePlacements(const QList<Placement>& now, const QList<Placement>& was) {
+    ASSERT_EQ(now.size(), was.size());
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i], was[i]) << i;
+    }
+}
+
+// The screens the test program has, side by side: 1024 x 768, 1280 x 1024, 1600 x 1200.
+QList<QScreen*> TestScreens() {
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::sort(screens.begin(), screens.end(),
+              [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
+    return screens;
+}
+
+// Appends copies of a list's own lines, so that its content stays alike and it overflows.
+void AppendCopies(CLineList* list, int copies) {
+    const int lines = list->count();
+    for (int i = 0; i < copies; ++i) {
+        list->addItem(list->LineAt(i % lines));
+    }
+}
+
+// A line of the list's own words, three quarters as wide as the list at its present font.
+QString WideLine(const CLineList* list) {
+    const QString words = list->LineAt(list->count() - 1) + QStringLiteral(" ");
+    QString line;
+    while (list->fontMetrics().horizontalAdvance(line + words) <
+           list->viewport()->width() * 3 / 4) {
+        line += words;
+    }
+    return line;
+}
+
 }  // namespace
 
 TEST_F(MonitorTest, ZoomScalesTheWholeFormAndHundredPercentIsTheFormAsDrawn) {
@@ -55,10 +122,6 @@ TEST_F(MonitorTest, ZoomScalesTheWholeFormAndHundredPercentIsTheFormAsDrawn) {
         EXPECT_NEAR(view.width(), formSize.width() * zoom, 2 * zoom);
         EXPECT_NEAR(view.height(), formSize.height() * zoom, 2 * zoom);
         EXPECT_DOUBLE_EQ(view.font().pointSizeF(), points * zoom);
-        // The window fits the form: no smaller, and no larger than the form and its menu.
-        EXPECT_GE(frame.width(), view.width());
-        EXPECT_LE(frame.width(), view.width() + 2);
-        EXPECT_GE(frame.height(), view.height());
 
         const QMap<int, QRect> zoomed = ControlGeometries(view);
         for (auto it = drawn.cbegin(); it != drawn.cend(); ++it) {
@@ -132,14 +195,175 @@ TEST_F(MonitorTest, PicturesAreZoomedPixelByPixelWithoutSmoothing) {
 
 TEST_F(MonitorTest, ZoomAndWindowPlaceAreRememberedForTheNextRun) {
     ASSERT_TRUE(StartMonitor());
-    m_app->MainFrame()->SetZoomPercent(200);
-    m_app->MainFrame()->move(60, 50);
+    // On the largest screen, where the window at 150 % fits whole.
+    const QPoint place = TestScreens().constLast()->availableGeometry().topLeft() + QPoint(60, 50);
+    m_app->MainFrame()->SetZoomPercent(150);
+    m_app->MainFrame()->move(place);
     m_app->MainFrame()->close();
     m_app.reset();
 
     ASSERT_TRUE(StartMonitor());
-    EXPECT_EQ(View().ZoomPercent(), 200);
-    EXPECT_TRUE(m_app->MainFrame()->findChild<QAction*>("zoom200")->isChecked());
-    EXPECT_EQ(View().PhotoPanel()->contentsRect().size(), QSize(352, 288));
-    EXPECT_EQ(m_app->MainFrame()->pos(), QPoint(60, 50));
+    EXPECT_EQ(View().ZoomPercent(), 150);
+    EXPECT_TRUE(m_app->MainFrame()->findChild<QAction*>("zoom150")->isChecked());
+    EXPECT_EQ(View().PhotoPanel()->contentsRect().size(), QSize(264, 216));
+    EXPECT_EQ(m_app->MainFrame()->pos(), place);
+}
+
+TEST_F(MonitorTest, EveryControlCanBeReachedAtEveryZoomOnEveryScreen) {
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    CKorvaView& view = View();
+    QScrollArea& scroller = *frame.FormScroller();
+    const QList<QScreen*> screens = TestScreens();
+    ASSERT_EQ(screens.size(), 3);
+    for (QScreen* screen : screens) {
+        for (const int percent : kZoomSteps) {
+            const QRect area = screen->availableGeometry();
+            SCOPED_TRACE(testing::Message()
+                         << area.width() << 'x' << area.height() << " at " << percent << " %");
+            frame.SetZoomPercent(100);
+            frame.move(area.topLeft() + QPoint(40, 30));
+            frame.SetZoomPercent(percent);
+            QApplication::sendPostedEvents();
+
+            // The window lies wholly on its screen, the scrolled area and the status bar in it.
+            EXPECT_TRUE(area.contains(frame.frameGeometry())) << frame.frameGeometry().x();
+            const QRect inside = frame.rect();
+            EXPECT_TRUE(inside.contains(scroller.geometry()));
+            EXPECT_TRUE(inside.contains(frame.statusBar()->geometry()));
+            EXPECT_TRUE(frame.statusBar()->isVisible());
+
+            const QWidget& viewport = *scroller.viewport();
+            const bool fits = frame.sizeHint().width() <= area.width() &&
+                              frame.sizeHint().height() <= area.height();
+            if (fits) {
+                // Where the form fits, the window shows all of it and no scroll bar.
+                EXPECT_EQ(viewport.size(), view.size());
+                EXPECT_FALSE(scroller.horizontalScrollBar()->isVisible());
+                EXPECT_FALSE(scroller.verticalScrollBar()->isVisible());
+            }
+            // The scroll bars reach every control: both of its far corners can be scrolled
+            // into the viewport (a control wider than the viewport is seen in parts).
+            for (QWidget* control : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!control->isVisibleTo(&view)) {
+                    continue;
+                }
+                const QRect at = control->geometry();
+                for (const QPoint corner : {at.topLeft(), at.bottomRight()}) {
+                    scroller.ensureVisible(corner.x(), corner.y(), 1, 1);
+                    const QPoint shown = view.mapTo(&viewport, corner);
+                    EXPECT_TRUE(viewport.rect().contains(shown))
+                        << control->objectName().toStdString() << " corner " << corner.x() << ','
+                        << corner.y() << " at " << shown.x() << ',' << shown.y() << " in "
+                        << viewport.width() << 'x' << viewport.height();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MonitorTest, ZoomingBackGivesEveryControlItsGeometryAtHundredPercent) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    CKorvaView& view = View();
+    view.StopPolling();
+    for (int i = 0; i < 5; ++i) {
+        view.OnTimer();
+    }
+    ASSERT_GT(view.EventLog()->count(), 1);
+    // Lists full beyond their height, so that more lines change no scroll bar, and a line
+    // nearly as wide as the event log.
+    const QString wideLine = WideLine(view.EventLog());
+    view.EventLog()->addItem(wideLine);
+    AppendCopies(view.EventLog(), 20);
+    view.VoiceCommands()->addItem(QStringLiteral("heard"));
+    AppendCopies(view.VoiceCommands(), 20);
+    QApplication::sendPostedEvents();
+    const QList<Placement> drawn = Placements(view);
+    const QSize frameSize = frame.size();
+
+    for (const int percent : {200, 300, 150}) {
+        frame.SetZoomPercent(percent);
+        // Lines that come in while zoomed are measured in the zoomed font.
+        view.OnTimer();
+        view.EventLog()->addItem(wideLine);
+        AppendCopies(view.EventLog(), 10);
+        AppendCopies(view.VoiceCommands(), 10);
+        QApplication::sendPostedEvents();
+        frame.SetZoomPercent(100);
+        QApplication::sendPostedEvents();
+        SCOPED_TRACE(percent);
+        EXPECT_FALSE(view.EventLog()->horizontalScrollBar()->isVisible());
+        ExpectSamePlacements(Placements(view), drawn);
+        EXPECT_EQ(frame.size(), frameSize);
+    }
+}
+
+TEST_F(MonitorTest, ZoomShortcutsWorkWhicheverControlHasTheFocus) {
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CKorvaView& view = View();
+    QWidget* focusable[] = {view.EventLog(),
+                            view.VoiceCommands(),
+                            view.VoiceDictionary(),
+                            view.MoodsList(),
+                            view.findChild<QWidget*>(QStringLiteral("control1036")),
+                            view.findChild<QWidget*>(QStringLiteral("control1001")),
+                            frame.FormScroller(),
+                            &view};
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int percent;
+    } keys[] = {
+        {Qt::Key_Plus, Qt::ControlModifier, 150},  {Qt::Key_Equal, Qt::ControlModifier, 200},
+        {Qt::Key_Minus, Qt::ControlModifier, 150}, {Qt::Key_Equal, Qt::ControlModifier, 200},
+        {Qt::Key_0, Qt::ControlModifier, 100},
+    };
+    for (QWidget* control : focusable) {
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->objectName().toStdString());
+        control->setFocus(Qt::MouseFocusReason);
+        for (const auto& k : keys) {
+            QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+            EXPECT_EQ(view.ZoomPercent(), k.percent)
+                << QKeySequence(k.key).toString().toStdString();
+        }
+    }
+    EXPECT_EQ(ReadProfileString(QStringLiteral("Window"), QStringLiteral("Zoom")), "100");
+}
+
+TEST_F(MonitorTest, ARememberedZoomOrPlaceThatNoLongerFitsIsBroughtOntoTheScreen) {
+    const QList<QScreen*> screens = TestScreens();
+    ASSERT_EQ(screens.size(), 3);
+    const QRect small = screens[0]->availableGeometry();
+    const QRect large = screens[2]->availableGeometry();
+    const struct {
+        const char* what;
+        const char* zoom;
+        QPoint place;
+        QRect screen;
+    } cases[] = {
+        {"a large zoom on a small screen", "300", {60, 50}, small},
+        {"partly past the right and bottom",
+         "150",
+         {large.right() - 200, large.bottom() - 100},
+         large},
+        {"off every screen", "200", {-5000, -5000}, small},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteProfileString(QStringLiteral("Window"), QStringLiteral("Zoom"), c.zoom);
+        WriteProfileString(QStringLiteral("Window"), QStringLiteral("Position"),
+                           QStringLiteral("%1,%2").arg(c.place.x()).arg(c.place.y()));
+        ASSERT_TRUE(StartMonitor());
+        EXPECT_EQ(QString::number(View().ZoomPercent()), c.zoom);
+        const QRect at = m_app->MainFrame()->frameGeometry();
+        EXPECT_TRUE(c.screen.contains(at))
+            << at.width() << 'x' << at.height() << '+' << at.x() << '+' << at.y();
+        m_app.reset();
+    }
 }
