@@ -8,6 +8,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -171,6 +172,11 @@ TEST_F(ClosedReplyTest, SoundReplyClosedAtAnyOffsetWritesNoBlock) {
     m_name = "sound (33)";
     const std::vector<int> offsets = {0,  1,    2,    3,    4,    5,     8,     12,
                                       68, 2059, 2060, 2061, 4116, 10000, 20563, 20564};
+    // A writer that takes the blocks: one refused would fail the fetch as a full disk does.
+    AviWriter writer;
+    ASSERT_TRUE(writer.Create(MakeTempDir() + "/sound.avi", 470, 176, 144, true, [] {
+        return std::optional(CompressorChoice{CompressorChoice::Kind::FullFrames, 75});
+    }));
     for (const int offset : offsets) {
         SCOPED_TRACE("closed after " + std::to_string(offset) + " bytes");
         CloseAt(Command::AudioChunks, offset);
@@ -178,11 +184,11 @@ TEST_F(ClosedReplyTest, SoundReplyClosedAtAnyOffsetWritesNoBlock) {
         ASSERT_TRUE(Open(link));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const auto start = Clock::now();
-        AviWriter closed;  // the blocks are counted, not written
-        const int blocks = CaptureSoundOnce(link, closed);
+        const int blocks = CaptureSoundOnce(link, writer);
         Timed(SecondsSince(start));
         EXPECT_EQ(blocks, offset >= kFullSoundReplyBytes ? kAudioMaxChunks : 0);
     }
+    EXPECT_TRUE(writer.Close());
 }
 
 }  // namespace
