@@ -5,33 +5,13 @@
 # Usage: compressor_escape_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
-if [ -z "${COMPRESSOR_ESCAPE_TEST_INNER:-}" ]; then
-  export COMPRESSOR_ESCAPE_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-sim_pid=""
-lum_pid=""
-cleanup() {
-  [ -n "$lum_pid" ] && kill "$lum_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_CONFIG_HOME=$work/config HOME=$work/home SDL_AUDIODRIVER=dummy
-mkdir -p "$XDG_CONFIG_HOME" "$HOME/Videos"
-address=127.0.0.$((RANDOM % 200 + 20))
-"$build/robotsim/robotsim" --address "$address" --speed 2000000 --verbose >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do grep -q '^robotsim listening' "$work/sim.log" && break; sleep 0.1; done
-grep -q '^robotsim listening' "$work/sim.log" || fail "robotsim did not start"
+# shellcheck source=../support/xvfb_robot_session.sh
+source "$(dirname "$0")/../support/xvfb_robot_session.sh"
+mkdir -p "$HOME/Videos"
+start_robotsim --speed 2000000 --verbose
 
 "$build/camtool/Lumivor" --address "$address" >"$work/lumivor.log" 2>&1 &
-lum_pid=$!
+program_pid=$!
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 # Polls (0.05 s a step, at most $1 steps) until the command in $2 succeeds.
 wait_for() {
@@ -46,7 +26,7 @@ window=$(visible '^Lumivor$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 main_x=$X main_y=$Y main_w=$WIDTH main_h=$HEIGHT
 
-alive() { kill -0 "$lum_pid" 2>/dev/null; }
+alive() { kill -0 "$program_pid" 2>/dev/null; }
 compressor_up() { [ -n "$(visible '^Video Compression$')" ]; }
 # The main dialog and, while a command runs, the status window carry the caption.
 lumivor_windows() { visible '^Lumivor$' | wc -l; }

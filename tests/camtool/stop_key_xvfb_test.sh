@@ -5,33 +5,12 @@
 # Usage: stop_key_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
-if [ -z "${STOP_KEY_TEST_INNER:-}" ]; then
-  export STOP_KEY_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-sim_pid=""
-lum_pid=""
-cleanup() {
-  [ -n "$lum_pid" ] && kill "$lum_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_CONFIG_HOME=$work/config HOME=$work/home SDL_AUDIODRIVER=dummy
-mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-address=127.0.0.$((RANDOM % 200 + 20))
-"$build/robotsim/robotsim" --address "$address" --speed 2000000 --verbose >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do grep -q '^robotsim listening' "$work/sim.log" && break; sleep 0.1; done
-grep -q '^robotsim listening' "$work/sim.log" || fail "robotsim did not start"
+# shellcheck source=../support/xvfb_robot_session.sh
+source "$(dirname "$0")/../support/xvfb_robot_session.sh"
+start_robotsim --speed 2000000 --verbose
 
 "$build/camtool/Lumivor" --address "$address" >"$work/lumivor.log" 2>&1 &
-lum_pid=$!
+program_pid=$!
 window=""
 for _ in $(seq 100); do
   window=$(xdotool search --name '^Lumivor$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
@@ -45,7 +24,7 @@ click() {
   xdotool mousemove $((X + $1 * WIDTH / 330)) $((Y + $2 * HEIGHT / 190)) click 1
 }
 pictures() { grep -c ' sent 36 ' "$work/sim.log" || true; }
-alive() { kill -0 "$lum_pid" 2>/dev/null; }
+alive() { kill -0 "$program_pid" 2>/dev/null; }
 
 # Start Capture, then Escape (pressed and let go) cancels the compressor dialog; Enter closes
 # the "Can't create AVI file" box.

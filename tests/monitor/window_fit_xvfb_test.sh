@@ -4,35 +4,15 @@
 # Usage: window_fit_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
-if [ -z "${WINDOW_FIT_TEST_INNER:-}" ]; then
-  export WINDOW_FIT_TEST_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-sim_pid=""
-korvalis_pid=""
-cleanup() {
-  [ -n "$korvalis_pid" ] && kill "$korvalis_pid" 2>/dev/null || true
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_CONFIG_HOME=$work/config HOME=$work/home SDL_AUDIODRIVER=dummy
+# shellcheck source=../support/xvfb_robot_session.sh
+source "$(dirname "$0")/../support/xvfb_robot_session.sh"
 profile="$XDG_CONFIG_HOME/Mirrendel/AIBO Korvalis!.conf"
-mkdir -p "$(dirname "$profile")" "$HOME"
+mkdir -p "$(dirname "$profile")"
 printf '[Window]\nZoom=200\nPosition=300,200\n' >"$profile"
-address=127.0.0.$((RANDOM % 200 + 20))
-"$build/robotsim/robotsim" --address "$address" >"$work/sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do grep -q '^robotsim listening' "$work/sim.log" && break; sleep 0.1; done
-grep -q '^robotsim listening' "$work/sim.log" || fail "robotsim did not start"
+start_robotsim
 
 (cd "$build/monitor" && exec ./Korvalis --address "$address" --connect) >"$work/korvalis.log" 2>&1 &
-korvalis_pid=$!
+program_pid=$!
 window=""
 for _ in $(seq 200); do
   window=$(xdotool search --onlyvisible --name 'Korvalis$' 2>/dev/null | head -n 1) &&
