@@ -6,15 +6,9 @@
 #include <string_view>
 
 #include "platform/IniReader.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition) \
-    do {                      \
-        if (!(condition)) {   \
-            __builtin_trap(); \
-        }                     \
-    } while (false)
 
 // One look-up, checked against what the reader promises whatever the text.
 void LookUp(std::string_view text, std::string_view section, std::string_view key,

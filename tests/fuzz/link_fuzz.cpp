@@ -33,19 +33,12 @@
 #include "monitor/SemData.h"
 #include "monitor/SequenceCheck.h"
 #include "monitor/VoiceLines.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
 
 constexpr int kMaxExchanges = 8;
 constexpr char kStickCode[] = "210AW01E";
-
-// The fuzzer's own crash: a broken promise of the code under test.
-#define FUZZ_CHECK(condition) \
-    do {                      \
-        if (!(condition)) {   \
-            __builtin_trap(); \
-        }                     \
-    } while (false)
 
 enum class Operation : std::uint8_t {
     EventRecords,

@@ -9,15 +9,9 @@
 
 #include "link/Protocol.h"
 #include "robotsim/ReplaySource.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition) \
-    do {                      \
-        if (!(condition)) {   \
-            __builtin_trap(); \
-        }                     \
-    } while (false)
 
 // Small bounds keep each run quick and far below the fuzzer's memory limit; the reader's
 // arithmetic is the same at any size.
