@@ -87,7 +87,8 @@ void CompressorDialog::MoveBeside(const QWidget& other) {
     const QRect area = other.screen()->availableGeometry();
     const ScreenRect place = PlaceBeside(ToScreenRect(other.frameGeometry()), width(), height(),
                                          ToScreenRect(area), kGapPixels);
-    move(place.x, place.y);  // a moved dialog is no longer centred over its parent
+    // Beside, not over: the status window's figures stay in sight while the user chooses.
+    move(place.x, place.y);
 }
 
 void CompressorDialog::UpdateQualityEnabled() {

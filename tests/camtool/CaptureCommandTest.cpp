@@ -435,7 +435,7 @@ TEST_F(CaptureTest, APathThatIsNoRegularFileIsRefusedAndLeftAlone) {
     const Case cases[] = {
         {"fifo", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }},
         {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }},
-        // A full device as /dev/full is: every write fails, so the old headers' failure showed.
+        // A full device, as /dev/full is: every write to it fails, and it must outlive the refusal.
         {"device",
          [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0; }},
         {"socket", [&socketFd](const std::string& p) { return MakeSocketAt(p, &socketFd); }},
