@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "monitor/KorvaDoc.h"
-#include "monitor/KorvaView.h"
+#include "monitor/ui/KorvaDoc.h"
+#include "monitor/ui/KorvaView.h"
 #include "tests/support/TestSupport.h"
 
 inline constexpr int kBenchRecords = 100;

@@ -14,7 +14,7 @@
 #include "bench/monitor/BenchMonitor.h"
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
-#include "monitor/LineList.h"
+#include "monitor/ui/LineList.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "camtool/LumivorDlg.h"
-#include "monitor/KorvaDoc.h"
-#include "monitor/KorvalisApp.h"
+#include "monitor/ui/KorvaDoc.h"
+#include "monitor/ui/KorvalisApp.h"
 #include "platform/EventLoopProbe.h"
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"

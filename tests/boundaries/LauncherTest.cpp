@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "monitor/KorvaDoc.h"
+#include "monitor/ui/KorvaDoc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/boundaries/ChildProgram.h"
 #include "tests/guisupport/MessageRecorder.h"

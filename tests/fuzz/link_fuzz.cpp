@@ -27,12 +27,12 @@
 #include "frames/Yuv10.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
-#include "monitor/ColorMapPicture.h"
-#include "monitor/MoodStore.h"
-#include "monitor/RadarFeed.h"
-#include "monitor/SemData.h"
-#include "monitor/SequenceCheck.h"
-#include "monitor/VoiceLines.h"
+#include "monitor/core/ColorMapPicture.h"
+#include "monitor/core/MoodStore.h"
+#include "monitor/core/RadarFeed.h"
+#include "monitor/core/SemData.h"
+#include "monitor/core/SequenceCheck.h"
+#include "monitor/core/VoiceLines.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 namespace {

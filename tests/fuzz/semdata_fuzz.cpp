@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "monitor/MoodStore.h"
-#include "monitor/RadarFeed.h"
-#include "monitor/SemData.h"
-#include "monitor/SequenceCheck.h"
-#include "monitor/VoiceLines.h"
+#include "monitor/core/MoodStore.h"
+#include "monitor/core/RadarFeed.h"
+#include "monitor/core/SemData.h"
+#include "monitor/core/SequenceCheck.h"
+#include "monitor/core/VoiceLines.h"
 
 namespace {
 // A path that never exists, so every name falls back to its number.

@@ -8,8 +8,8 @@
 #include <QSettings>
 
 #include "KorvaBuildInfo.h"
-#include "monitor/LinkStatusBar.h"
-#include "monitor/SearchingDlg.h"
+#include "monitor/ui/LinkStatusBar.h"
+#include "monitor/ui/SearchingDlg.h"
 #include "platform/Profile.h"
 #include "platform/VersionText.h"
 #include "tests/monitor/MonitorFixture.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "KorvaBuildInfo.h"
-#include "monitor/AboutDlg.h"
+#include "monitor/ui/AboutDlg.h"
 #include "platform/DialogGroupBox.h"
 #include "tests/monitor/MonitorFixture.h"
 

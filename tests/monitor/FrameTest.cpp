@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "monitor/LinkWatch.h"
+#include "monitor/ui/LinkWatch.h"
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
 

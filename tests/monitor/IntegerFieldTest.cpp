@@ -1,7 +1,7 @@
 // Guards the reading of whole numbers typed into the connection dialog's fields.
 #include <gtest/gtest.h>
 
-#include "monitor/IntegerField.h"
+#include "monitor/ui/IntegerField.h"
 
 TEST(IntegerField, AcceptsOnlyASignedWholeNumberWithBlanksAround) {
     const struct {

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "monitor/LineList.h"
+#include "monitor/ui/LineList.h"
 #include "platform/Profile.h"
 
 QStringList LinesOf(const QListWidget* list) {

@@ -14,13 +14,13 @@
 #include <ostream>
 #include <vector>
 
-#include "monitor/ConnectDlg.h"
-#include "monitor/DialogRunner.h"
-#include "monitor/KorvaDoc.h"
-#include "monitor/KorvaView.h"
-#include "monitor/KorvalisApp.h"
-#include "monitor/LineList.h"
-#include "monitor/MainFrame.h"
+#include "monitor/ui/ConnectDlg.h"
+#include "monitor/ui/DialogRunner.h"
+#include "monitor/ui/KorvaDoc.h"
+#include "monitor/ui/KorvaView.h"
+#include "monitor/ui/KorvalisApp.h"
+#include "monitor/ui/LineList.h"
+#include "monitor/ui/MainFrame.h"
 #include "tests/guisupport/MessageRecorder.h"
 #include "tests/support/TestSupport.h"
 

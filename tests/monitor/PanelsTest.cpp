@@ -4,10 +4,10 @@
 
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
-#include "monitor/ColorMapPanel.h"
-#include "monitor/PhotoPanel.h"
-#include "monitor/RadarFeed.h"
-#include "monitor/RadarPanel.h"
+#include "monitor/core/RadarFeed.h"
+#include "monitor/ui/ColorMapPanel.h"
+#include "monitor/ui/PhotoPanel.h"
+#include "monitor/ui/RadarPanel.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {

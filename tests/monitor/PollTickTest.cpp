@@ -4,8 +4,8 @@
 #include <QTest>
 
 #include "link/Protocol.h"
-#include "monitor/RadarPanel.h"
-#include "monitor/SemData.h"
+#include "monitor/core/SemData.h"
+#include "monitor/ui/RadarPanel.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "monitor/LinkStatusBar.h"
-#include "monitor/PhotoPanel.h"
-#include "monitor/SessionReportSave.h"
+#include "monitor/ui/LinkStatusBar.h"
+#include "monitor/ui/PhotoPanel.h"
+#include "monitor/ui/SessionReportSave.h"
 #include "record/JsonText.h"
 #include "record/McapReader.h"
 #include "robotsim/ReplaySource.h"

@@ -9,7 +9,7 @@
 
 #include "KorvaBuildInfo.h"
 #include "link/Protocol.h"
-#include "monitor/SessionReportSave.h"
+#include "monitor/ui/SessionReportSave.h"
 #include "tests/monitor/MonitorFixture.h"
 
 namespace {

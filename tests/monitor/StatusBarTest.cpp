@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "link/Protocol.h"
-#include "monitor/LinkStatusBar.h"
-#include "monitor/LinkWatch.h"
+#include "monitor/ui/LinkStatusBar.h"
+#include "monitor/ui/LinkWatch.h"
 #include "tests/monitor/MonitorFixture.h"
 
 using namespace std::chrono_literals;

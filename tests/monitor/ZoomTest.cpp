@@ -13,10 +13,10 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "monitor/ColorMapPanel.h"
-#include "monitor/FormScroller.h"
-#include "monitor/PhotoPanel.h"
-#include "monitor/RadarPanel.h"
+#include "monitor/ui/ColorMapPanel.h"
+#include "monitor/ui/FormScroller.h"
+#include "monitor/ui/PhotoPanel.h"
+#include "monitor/ui/RadarPanel.h"
 #include "platform/DialogLayout.h"
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"

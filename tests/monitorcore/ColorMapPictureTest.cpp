@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "monitor/ColorMapPicture.h"
+#include "monitor/core/ColorMapPicture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/KorvalisOptions.h"
+#include "monitor/core/KorvalisOptions.h"
 
 namespace {
 

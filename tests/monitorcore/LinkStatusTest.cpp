@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "monitor/ConnectFailure.h"
-#include "monitor/LinkFigures.h"
-#include "monitor/LinkHealth.h"
-#include "monitor/ReconnectSchedule.h"
-#include "monitor/SequenceCheck.h"
-#include "monitor/StatusText.h"
+#include "monitor/core/ConnectFailure.h"
+#include "monitor/core/LinkFigures.h"
+#include "monitor/core/LinkHealth.h"
+#include "monitor/core/ReconnectSchedule.h"
+#include "monitor/core/SequenceCheck.h"
+#include "monitor/core/StatusText.h"
 
 namespace {
 

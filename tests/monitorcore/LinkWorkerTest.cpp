@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "monitor/LinkWorker.h"
+#include "monitor/core/LinkWorker.h"
 
 namespace {
 

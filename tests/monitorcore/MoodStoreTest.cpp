@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/MoodStore.h"
+#include "monitor/core/MoodStore.h"
 #include "tests/monitorcore/SemBody.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "frames/Yuv10.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
-#include "monitor/PollExchanges.h"
+#include "monitor/core/PollExchanges.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "monitor/RadarFeed.h"
-#include "monitor/RadarGeometry.h"
+#include "monitor/core/RadarFeed.h"
+#include "monitor/core/RadarGeometry.h"
 #include "tests/monitorcore/SemBody.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "link/Protocol.h"
-#include "monitor/SemData.h"
+#include "monitor/core/SemData.h"
 
 struct SemFields {
     std::uint32_t code = 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/SemData.h"
+#include "monitor/core/SemData.h"
 #include "tests/monitorcore/SemBody.h"
 
 namespace {

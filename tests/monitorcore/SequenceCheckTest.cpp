@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/SequenceCheck.h"
+#include "monitor/core/SequenceCheck.h"
 
 namespace {
 

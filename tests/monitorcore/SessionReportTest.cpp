@@ -1,7 +1,7 @@
 // Guards the session report's text and its proposed file name.
 #include <gtest/gtest.h>
 
-#include "monitor/SessionReport.h"
+#include "monitor/core/SessionReport.h"
 
 namespace {
 

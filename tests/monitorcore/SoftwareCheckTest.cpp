@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "monitor/SoftwareCheck.h"
+#include "monitor/core/SoftwareCheck.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/VoiceLines.h"
+#include "monitor/core/VoiceLines.h"
 #include "tests/monitorcore/SemBody.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/VoiceLines.h"
-#include "monitor/VoiceNameFile.h"
+#include "monitor/core/VoiceLines.h"
+#include "monitor/core/VoiceNameFile.h"
 #include "platform/IniReader.h"
 #include "robotsim/EventSource.h"
 #include "robotsim/VoiceDictionary.h"

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "monitor/WindowFit.h"
+#include "monitor/core/WindowFit.h"
 
 inline void PrintTo(const ScreenRect& r, std::ostream* out) {
     *out << r.width << 'x' << r.height << '+' << r.x << '+' << r.y;

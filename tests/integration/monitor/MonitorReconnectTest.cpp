@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "link/Protocol.h"
-#include "monitor/LinkStatusBar.h"
-#include "monitor/LinkWatch.h"
+#include "monitor/ui/LinkStatusBar.h"
+#include "monitor/ui/LinkWatch.h"
 #include "platform/Profile.h"
 #include "tests/integration/monitor/FaultCampaign.h"
 

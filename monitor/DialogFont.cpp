@@ -1,7 +1,0 @@
-#include "monitor/DialogFont.h"
-
-QFont DialogFont() {
-    QFont font(QStringLiteral("Sans Serif"), 8);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}

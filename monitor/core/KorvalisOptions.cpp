@@ -1,0 +1,154 @@
+#include "monitor/core/KorvalisOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "platform/CommandLineReader.h"
+
+namespace {
+
+// A whole decimal number and nothing else.
+std::optional<int> WholeNumber(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Seconds, possibly with a fraction, to milliseconds; positive and at most a day.
+std::optional<int> SecondsToMs(std::string_view text) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    constexpr double kDaySeconds = 24.0 * 60.0 * 60.0;
+    if (!(seconds > 0.0) || seconds > kDaySeconds) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::lround(seconds * 1000.0));
+}
+
+constexpr KnownOption kOptions[] = {
+    {"--address", true}, {"--poll", true}, {"--quit-after", true},
+    {"--record", true},  {"--connect"},    {"--audio"},
+    {"--jpeg"},          {"--stats"},      {"--reconnect"},
+    {"--help"},          {"-h"},           {"--version"},
+};
+
+void Refuse(KorvalisOptions& options, const std::string& option, const std::string& value,
+            const char* why) {
+    options.errors.push_back(InvalidValueProblem(option, value, why));
+}
+
+// A known option with its value, if it takes one.
+void Apply(const std::string& option, const std::string& value, KorvalisOptions& options) {
+    if (option == "--address") {
+        RobotAddress address{};
+        if (ParseStrictDottedAddress(value, address)) {
+            options.address = address;
+        } else {
+            Refuse(options, option, value, "not a dotted IPv4 address such as 10.0.1.100");
+        }
+    } else if (option == "--poll") {
+        const auto ms = WholeNumber(value);
+        if (ms && *ms >= kPollMinMs && *ms <= kPollMaxMs) {
+            options.pollMs = *ms;
+        } else {
+            Refuse(options, option, value, "not a whole number from 100 to 10000");
+        }
+    } else if (option == "--quit-after") {
+        if (const auto ms = SecondsToMs(value)) {
+            options.quitAfterMs = *ms;
+        } else {
+            Refuse(options, option, value, "not a number of seconds above 0 (at most a day)");
+        }
+    } else if (option == "--record") {
+        options.recordPath = value;
+    } else if (option == "--connect") {
+        options.connect = true;
+    } else if (option == "--audio") {
+        options.audio = true;
+    } else if (option == "--jpeg") {
+        options.jpeg = true;
+    } else if (option == "--stats") {
+        options.stats = true;
+    } else if (option == "--reconnect") {
+        options.reconnect = true;
+    } else if (option == "--help" || option == "-h") {
+        options.help = true;
+    } else if (option == "--version") {
+        options.version = true;
+    }
+}
+
+}  // namespace
+
+KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) {
+    KorvalisOptions options;
+    CommandLineReader reader(arguments, kOptions);
+    while (!reader.AtEnd()) {
+        const CommandLineArgument argument = reader.Next();
+        switch (argument.kind) {
+            case CommandLineArgument::Kind::Option:
+                Apply(argument.text, argument.value, options);
+                break;
+            case CommandLineArgument::Kind::MissingValue:
+            case CommandLineArgument::Kind::Unknown:
+                options.errors.push_back(ArgumentProblem(argument));
+                break;
+            case CommandLineArgument::Kind::Plain:
+                if (!options.documentPath.empty()) {
+                    options.errors.push_back(ArgumentProblem(argument) +
+                                             ": only one document can be opened");
+                } else {
+                    options.documentPath = argument.text;
+                }
+                break;
+        }
+    }
+    return options;
+}
+
+std::string KorvalisUsage() {
+    return "Usage: Korvalis [--address A.B.C.D] [--reconnect] [DOCUMENT]\n"
+           "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
+           "                [--quit-after SECONDS] [--stats] [--record FILE] [--reconnect]\n"
+           "\n"
+           "Watches an AIBO robot over the network.\n"
+           "\n"
+           "  DOCUMENT              an existing file to take as the document: the window is\n"
+           "                        named after it and Save Report writes the report into it;\n"
+           "                        the connection dialog is skipped and the remembered\n"
+           "                        address is connected at once\n"
+           "  --address A.B.C.D     the robot's IPv4 address (the connection dialog shows it)\n"
+           "  --connect             connect without the dialog; a failed connection exits 1\n"
+           "  --poll MS             poll the robot every MS milliseconds (100 to 10000)\n"
+           "  --audio               play the robot's sound\n"
+           "  --jpeg                fetch JPEG pictures instead of YUV10\n"
+           "  --quit-after SECONDS  end the program after this long\n"
+           "  --stats               print ticks=N failed-steps=M messages=K at the end\n"
+           "  --record FILE         record the session into FILE (MCAP), from the start to the "
+           "end\n"
+           "  --reconnect           when the connection is lost, connect again (after 2, 4, 8,\n"
+           "                        16, 30, 30 ... s), in this run only: the choice the window's\n"
+           "                        menu remembers is neither used nor changed. An unattended\n"
+           "                        run (--connect) reconnects only with this option\n"
+           "  --help                print this text\n"
+           "  --version             print the version, copyright and licence\n"
+           "\n"
+           "With --connect no message box opens: messages go to standard error.\n"
+           "SIGINT and SIGTERM end the program cleanly.\n"
+           "\n"
+           "Exit status: 0 when the program ran and ended, 1 when an unattended connection\n"
+           "failed, the DOCUMENT could not be opened or a recording could not be written\n"
+           "(the reason is printed), 2 for a bad command line.\n";
+}
+
+std::string StatsLine(long long ticks, long long failedSteps, long long messages) {
+    return "ticks=" + std::to_string(ticks) + " failed-steps=" + std::to_string(failedSteps) +
+           " messages=" + std::to_string(messages);
+}

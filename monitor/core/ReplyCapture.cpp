@@ -1,0 +1,26 @@
+#include "monitor/core/ReplyCapture.h"
+
+#include <chrono>
+
+ReplyCapture::ReplyCapture(RobotLink& link, ReplyObserver* watcherAfter)
+    : m_link(link), m_watcherAfter(watcherAfter) {
+    if (m_watcherAfter != nullptr) {
+        m_link.SetReplyObserver(this);
+    }
+}
+
+ReplyCapture::~ReplyCapture() {
+    if (m_watcherAfter != nullptr) {
+        m_link.SetReplyObserver(m_watcherAfter);
+    }
+}
+
+void ReplyCapture::OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    CapturedReply reply;
+    reply.command = command;
+    reply.timeNs = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    reply.bytes.assign(bytes, bytes + size);
+    m_replies.push_back(std::move(reply));
+}

@@ -1,0 +1,219 @@
+#include "monitor/ui/KorvalisApp.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/RobotAudio.h"
+#include "monitor/core/KorvalisOptions.h"
+#include "monitor/ui/AboutDlg.h"
+#include "monitor/ui/DialogRunner.h"
+#include "monitor/ui/KorvaDoc.h"
+#include "monitor/ui/KorvaView.h"
+#include "monitor/ui/MainFrame.h"
+#include "monitor/ui/StopSignals.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr int kStopSoundWaitMs = 1000;  // queued sound may finish playing, no longer
+constexpr char kProgramName[] = "Korvalis";
+
+// Why a file named on the command line cannot be the document, in the system's words.
+QString WhyNotADocument(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    }
+    if (file.isDir()) {
+        return QString::fromLocal8Bit(std::strerror(EISDIR));
+    }
+    return QStringLiteral("not a regular file");
+}
+
+// Nobody is there to press OK: the caption and the text go to standard error and the run
+// goes on as it would after the box. A handler already installed (a test's) stays.
+void SendMessagesToStandardError() {
+    MessageHandler previous = SetMessageHandler([](const QString& text, MessageButtons buttons) {
+        QTextStream err(stderr);
+        for (const QString& line : text.split('\n')) {
+            err << MessageCaption() << ": " << line << '\n';
+        }
+        err.flush();
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    });
+    if (previous) {
+        SetMessageHandler(std::move(previous));
+    }
+}
+
+// The command line's choices go where the connection dialog would put them.
+void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
+    if (options.address) {
+        document.m_address = *options.address;
+    }
+    if (options.pollMs) {
+        document.m_pollInterval = *options.pollMs;
+    }
+    document.m_audioEnabled = document.m_audioEnabled || options.audio;
+    if (options.jpeg) {
+        document.m_videoCodec = PictureKind::Jpeg;
+    }
+    document.m_confirmWithoutDialog = options.connect;
+}
+
+}  // namespace
+
+CKorvalisApp::CKorvalisApp() = default;
+
+CKorvalisApp::~CKorvalisApp() {
+    m_frame.reset();
+    m_document.reset();
+    // Lets the sound already queued play out before the device goes.
+    RobotAudio::Close();
+}
+
+bool CKorvalisApp::InitInstance(const QStringList& arguments) {
+    SetProfileName(QString::fromUtf8(kKorvalisTitle));
+    SetMessageCaption(QString::fromUtf8(kKorvalisTitle));
+    RobotAudio::SetQueueLimit(RobotAudio::kMonitorQueueLimit);
+
+    std::vector<std::string> words;
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toStdString());
+    }
+    const KorvalisOptions options = ParseKorvalisOptions(words);
+    if (!options.errors.empty()) {
+        QTextStream(stderr) << QString::fromStdString(
+            BadCommandLineText(kProgramName, options.errors));
+        m_exitCode = kBadCommandLineExitCode;
+        return false;
+    }
+    if (options.connect) {
+        SendMessagesToStandardError();
+    }
+    auto* stopSignals = new CStopSignals(this);
+    connect(stopSignals, &CStopSignals::StopRequested, this, &CKorvalisApp::OnStopSignal);
+    m_printStats = options.stats;
+    // Armed before connecting, so that a message box waiting for a user cannot hold an
+    // unattended run for ever.
+    if (options.quitAfterMs) {
+        StartQuitTimer(*options.quitAfterMs);
+    }
+
+    m_document = std::make_unique<CKorvaDoc>();
+    ApplyOptions(options, *m_document);
+    m_frame = std::make_unique<CMainFrame>(*this, *m_document);
+    if (options.connect || options.reconnect) {
+        m_frame->UseReconnectChoiceOfThisRun(options.reconnect);
+    }
+
+    const QString fileName = QString::fromStdString(options.documentPath);
+    if (!fileName.isEmpty()) {
+        if (!m_document->OnOpenDocument(fileName)) {
+            QTextStream(stderr) << kProgramName << ": cannot open '" << fileName
+                                << "': " << WhyNotADocument(fileName) << '\n';
+            m_exitCode = kRunFailedExitCode;
+            return false;
+        }
+        m_frame->AddRecentFile(m_document->GetPathName());
+    } else if (!m_document->OnNewDocument()) {
+        m_frame.reset();
+        return false;
+    }
+    if (m_quitRequested) {
+        return true;
+    }
+    // Recording before connecting, so the hello is in the file too.
+    m_recordsSession = !options.recordPath.empty();
+    if (m_recordsSession && !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
+        m_exitCode = kRunFailedExitCode;
+        return false;
+    }
+    m_frame->show();
+    m_frame->View()->OnInitialUpdate();
+    m_frame->repaint();
+    // Also when --quit-after ran out while the connection was still being tried: the run
+    // reached no robot, whatever ended it.
+    if (options.connect && !m_document->m_link.IsOpen()) {
+        m_exitCode = kRunFailedExitCode;
+        m_frame->close();
+        return false;
+    }
+    return true;
+}
+
+void CKorvalisApp::OnStopSignal() {
+    if (m_document) {
+        m_document->CloseLinkNow();
+    }
+    RobotAudio::CloseWithin(kStopSoundWaitMs);
+    QuitNow();
+}
+
+void CKorvalisApp::ExitInstance() {
+    if (m_recordsSession && m_exitCode == 0 && m_frame && m_frame->RecordingLost()) {
+        m_exitCode = kRunFailedExitCode;
+    }
+    if (!m_printStats) {
+        return;
+    }
+    const CKorvaView* view = m_frame ? m_frame->View() : nullptr;
+    const TickStats stats = view ? view->Stats() : TickStats{};
+    QTextStream(stdout) << QString::fromStdString(
+                               StatsLine(stats.ticks, stats.failedSteps, MessagesShown()))
+                        << '\n';
+}
+
+void CKorvalisApp::StartQuitTimer(int afterMs) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &CKorvalisApp::QuitNow);
+    timer->start(afterMs);
+}
+
+// Also ends a message box or dialog that is waiting: exit() leaves every running loop.
+void CKorvalisApp::QuitNow() {
+    m_quitRequested = true;
+    if (m_frame) {
+        m_frame->close();
+    }
+    QCoreApplication::exit(0);
+}
+
+void CKorvalisApp::OnAppAbout() {
+    const bool wasConnected = m_document && m_document->m_link.IsOpen();
+    if (wasConnected) {
+        m_document->Disconnect();
+    }
+    CAboutDlg about(m_frame.get());
+    RunModal(about);
+    if (wasConnected) {
+        m_document->ConnectToRobot();
+        m_document->UpdateAllViews(kHintConnectionChanged);
+    }
+}
+
+void CKorvalisApp::OnFileNew() {
+    if (m_document->OnNewDocument()) {
+        m_frame->View()->OnInitialUpdate();
+    }
+}
+
+bool CKorvalisApp::OpenDocumentFile(const QString& path) {
+    if (!m_document->OnOpenDocument(path)) {
+        m_frame->RemoveRecentFile(path);
+        ShowMessage(QStringLiteral("Cannot open %1.").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    m_frame->AddRecentFile(m_document->GetPathName());
+    m_frame->View()->OnInitialUpdate();
+    return true;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The main window: menu 128, the New/Open/Save accelerators, the recent-file list and the
+// caption "<document title> - Korvalis"; the form view fills it.
+
+#include <QMainWindow>
+
+#include "monitor/ui/RecentFileList.h"
+
+class CKorvaDoc;
+class CKorvaView;
+class CKorvalisApp;
+class CFormScroller;
+class CLinkStatusBar;
+class CLinkWatch;
+class QAction;
+class QMenu;
+
+inline constexpr char kFrameTitle[] = "Korvalis";
+inline constexpr int kRecentFileCount = 4;
+inline constexpr int kZoomSteps[] = {100, 150, 200, 300};  // per cent
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
+
+    [[nodiscard]] CKorvaView* View() const { return m_view; }
+    [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
+    [[nodiscard]] CLinkWatch* LinkWatch() const { return m_linkWatch; }
+    [[nodiscard]] CFormScroller* FormScroller() const { return m_scroller; }
+
+    void AddRecentFile(const QString& path);
+    void RemoveRecentFile(const QString& path);
+
+    void OnFileOpen();
+    // Save writes the session report again to the file it was last saved to; otherwise, and
+    // for Save As, it asks where (and before replacing a file).
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    // "View > Zoom": the form at 100, 150, 200 or 300 %, remembered for the next run; the
+    // window fits the form as far as the screen allows and scrolls the rest.
+    void SetZoomPercent(int percent);
+    void OnZoomIn();
+    void OnZoomOut();
+
+    // "Aibo > Record Session...": asks where, then records until it is chosen again (or the
+    // window closes, or a write fails). StartRecording says why when the file cannot be made,
+    // StopRecording when the file is not complete.
+    void OnRecordSession(bool on);
+    [[nodiscard]] bool StartRecording(const QString& path);
+    void StopRecording();
+    // A recording of this run stopped on a failed write or could not be saved.
+    [[nodiscard]] bool RecordingLost() const { return m_recordingLost; }
+
+    // An unattended run's own "Reconnect Automatically" (--reconnect): the profile's choice
+    // is neither used nor changed by this run, so that a choice made in the window once does
+    // not change later unattended runs.
+    void UseReconnectChoiceOfThisRun(bool on);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The window manager's frame is known once the window is shown: the fit counts it then.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateAccelerators();
+    void CreateViewMenu();
+    // Zoom and position from the last run; a position off every screen is ignored, one partly
+    // off its screen is moved onto it.
+    void RestoreWindowPlace();
+    // Sizes the window for the whole form, bounded by its screen's available area, and moves
+    // it wholly onto that area.
+    void FitToScreen();
+    void RebuildRecentFileItems();
+    void UpdateCaption(const QString& documentTitle);
+    void SaveReportTo(const QString& path);
+    // "Aibo > Reconnect Automatically", kept in the profile.
+    void CreateReconnectItem(QAction* before);
+    void CreateRecordItem();
+
+    CKorvalisApp& m_app;
+    CKorvaDoc& m_document;
+    CKorvaView* m_view = nullptr;
+    CFormScroller* m_scroller = nullptr;
+    CLinkStatusBar* m_statusBar = nullptr;
+    CLinkWatch* m_linkWatch = nullptr;
+    QMenu* m_aiboMenu = nullptr;
+    QAction* m_recordItem = nullptr;
+    QAction* m_reconnectItem = nullptr;
+    bool m_reconnectKeptInProfile = true;
+    QAction* m_recentPlaceholder = nullptr;
+    QAction* m_recentEnd = nullptr;  // the separator after the recent files
+    QList<QAction*> m_recentItems;
+    CRecentFileList m_recentFiles{kRecentFileCount};
+    QString m_reportPath;         // where this run last saved its report
+    QList<QAction*> m_zoomItems;  // one a zoom step, checked at the current one
+    bool m_recordingLost = false;
+    bool m_shownOnce = false;
+};
