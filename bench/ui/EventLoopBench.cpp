@@ -365,7 +365,6 @@ int RunOne(char** argv) {
                   std::atoi(argv[4]), std::strcmp(argv[6], "off") != 0};
     const std::string folder = argv[5];
     const char* threadSwitch = run.threaded ? "1" : "0";
-    ::setenv(kTickWorkerVariable, threadSwitch, 1);
     ::setenv(kCommandThreadVariable, threadSwitch, 1);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

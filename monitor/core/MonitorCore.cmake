@@ -31,7 +31,7 @@ target_link_libraries(korva_monitor_record PUBLIC korva_monitor_core korva_recor
 
 # The poll's exchanges and the thread that runs them, away from the window.
 find_package(Threads REQUIRED)
-add_library(korva_monitor_poll STATIC core/LinkWorker.cpp core/PollExchanges.cpp core/ReplyCapture.cpp)
+add_library(korva_monitor_poll STATIC core/PollExchanges.cpp core/ReplyCapture.cpp)
 korva_defaults(korva_monitor_poll)
 target_link_libraries(korva_monitor_poll PUBLIC korva_link korva_frames korva_audio_core
-    Threads::Threads)
+    korva_platform_core)

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -21,7 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/RobotAddressStore.h"
-#include "platform/ThreadSwitch.h"
+#include "platform/WaitWhileDrawing.h"
 
 namespace {
 
@@ -33,18 +32,9 @@ constexpr auto kSecondHelloPause = std::chrono::milliseconds(10);
 }  // namespace
 
 CKorvaDoc::CKorvaDoc(QObject* parent)
-    : QObject(parent), m_title(kUntitled), m_worker(LinkThreadWanted(kTickWorkerVariable), [this] {
-          // On the link's thread: the hand-back runs on this object's thread.
-          QMetaObject::invokeMethod(
-              this,
-              [this] {
-                  m_worker.Deliver();
-                  if (m_awaitLoop != nullptr && m_worker.Pending() == 0) {
-                      m_awaitLoop->quit();
-                  }
-              },
-              Qt::QueuedConnection);
-      }) {
+    : QObject(parent),
+      m_title(kUntitled),
+      m_worker(QueuedWake(this, [this] { m_worker.RunHandBacks(); })) {
     m_address = LoadRobotAddress();
 }
 
@@ -262,19 +252,9 @@ void CKorvaDoc::WaitForLink() {
 }
 
 void CKorvaDoc::AwaitLink() {
-    if (!m_worker.Threaded() || m_worker.Pending() == 0) {
-        m_worker.WaitIdle();
-        return;
-    }
-    QEventLoop loop;
-    QEventLoop* const outer = std::exchange(m_awaitLoop, &loop);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    m_awaitLoop = outer;
-    if (outer != nullptr && m_worker.Pending() == 0) {
-        outer->quit();  // its wait ended with this one's
-    }
-    // Left early when the program ends: what is left ends within its time-outs.
-    m_worker.WaitIdle();
+    ++m_awaiting;
+    WaitWhileDrawing([this] { return m_worker.Idle(); }, WaitInput::Held);
+    --m_awaiting;
 }
 
 void CKorvaDoc::CloseLink() {
@@ -298,18 +278,8 @@ void CKorvaDoc::SendSoundStart() {
 
 void CKorvaDoc::RunOnLinkAndWait(LinkWorker::Work work) {
     bool done = false;
-    QEventLoop loop;
-    m_worker.Post(std::move(work), [&done, &loop] {
-        done = true;
-        loop.quit();
-    });
-    if (!done) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!done) {
-        // The program is ending and left every loop: the job still ends within its time-outs.
-        m_worker.WaitIdle();
-    }
+    m_worker.Post(std::move(work), [&done] { done = true; });
+    WaitWhileDrawing([&done] { return done; }, WaitInput::Held);
 }
 
 QString CKorvaDoc::ConnectFailureReason() const {

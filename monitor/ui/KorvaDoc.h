@@ -14,17 +14,13 @@
 #include "frames/FrameBuffer.h"
 #include "link/RobotLink.h"
 #include "monitor/core/ConnectFailure.h"
-#include "monitor/core/LinkWorker.h"
 #include "monitor/core/ReplyCapture.h"
 #include "monitor/core/SessionRecording.h"
 #include "picture/PictureKind.h"
 #include "platform/AddressText.h"
+#include "platform/LinkWorker.h"
 
 inline constexpr int kHintConnectionChanged = 1;
-// Set to 0, the exchanges with the robot run on the window's own thread (for measuring).
-inline constexpr char kTickWorkerVariable[] = "KORVA_TICK_WORKER";
-
-class QEventLoop;
 
 class CKorvaDoc : public QObject {
     Q_OBJECT
@@ -58,13 +54,12 @@ public:
     // The same, while this thread goes on drawing and running its timers (input waits until
     // after): for what the user asked for while a tick runs. No tick starts meanwhile.
     void AwaitLink();
-    [[nodiscard]] bool AwaitingLink() const { return m_awaitLoop != nullptr; }
+    [[nodiscard]] bool AwaitingLink() const { return m_awaiting > 0; }
     // Closes the link once the jobs posted before have run (awaited).
     void CloseLink();
     // The program is ending: a running exchange fails at once (not during a connection), the
     // jobs waiting fail as fast, then the link closes.
     void CloseLinkNow();
-    [[nodiscard]] bool LinkThreaded() const { return m_worker.Threaded(); }
     // Asks the robot for its sound (after the other queued sends) when the device is open.
     void SendSoundStart();
 
@@ -138,8 +133,8 @@ private:
 
     QString m_title;
     QString m_pathName;
-    HelloReply m_judgedHello{};         // the hello reply the last failed check judged
-    bool m_connecting = false;          // the link's thread is opening the link
-    QEventLoop* m_awaitLoop = nullptr;  // the innermost AwaitLink's, while one runs
-    LinkWorker m_worker;                // last: its thread goes first
+    HelloReply m_judgedHello{};  // the hello reply the last failed check judged
+    bool m_connecting = false;   // the link's thread is opening the link
+    int m_awaiting = 0;          // AwaitLink calls running, nested
+    LinkWorker m_worker;         // last: its thread goes first
 };

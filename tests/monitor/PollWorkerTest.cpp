@@ -1,7 +1,6 @@
 // Guards the window while a tick waits for a slow robot: with the link's thread it goes on
 // handling events (also while a disconnect waits for that tick), and the camera buttons' bytes
-// follow that tick in click order; with the thread switched off the tick holds the window, as
-// it always did.
+// follow that tick in click order.
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,15 +12,6 @@
 
 namespace {
 
-// The environment switch for one test.
-class TickWorkerSwitch {
-public:
-    explicit TickWorkerSwitch(const char* value) { qputenv(kTickWorkerVariable, value); }
-    ~TickWorkerSwitch() { qunsetenv(kTickWorkerVariable); }
-    TickWorkerSwitch(const TickWorkerSwitch&) = delete;
-    TickWorkerSwitch& operator=(const TickWorkerSwitch&) = delete;
-};
-
 // A picture that stalls after its length word holds a tick for a receive time-out.
 CommandFault StalledPicture() {
     CommandFault stall;
@@ -32,38 +22,26 @@ CommandFault StalledPicture() {
 
 }  // namespace
 
-TEST_F(MonitorTest, ATickWaitingForTheRobotHoldsTheWindowOnlyWithTheWorkerSwitchedOff) {
-    const struct {
-        const char* value;
-        bool threaded;
-    } cases[] = {{"1", true}, {"0", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        const TickWorkerSwitch worker(c.value);
-        StartSim();
-        ASSERT_TRUE(StartMonitor());
-        ASSERT_EQ(Doc().LinkThreaded(), c.threaded);
-        m_sim->SetFault(Command::Yuv10, StalledPicture());
-        View().ResetTickStats();
+TEST_F(MonitorTest, ATickWaitingForTheRobotLeavesTheWindowRunning) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    m_sim->SetFault(Command::Yuv10, StalledPicture());
+    View().ResetTickStats();
 
-        // Watched from the event loop: a tick seen running from there did not hold it.
-        bool seenRunning = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout,
-                         [&] { seenRunning = seenRunning || View().TickRunning(); });
-        watch.start(5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return View().Stats().ticks >= 1; }, 20000));
-        EXPECT_EQ(seenRunning, c.threaded);
-        EXPECT_GE(View().Stats().longestTickMs, 900.0);  // the stall was waited out
-        m_app.reset();
-        m_sim = {};
-    }
+    // Watched from the event loop: a tick seen running from there did not hold it.
+    bool seenRunning = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { seenRunning = seenRunning || View().TickRunning(); });
+    watch.start(5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View().Stats().ticks >= 1; }, 20000));
+    EXPECT_TRUE(seenRunning);
+    EXPECT_GE(View().Stats().longestTickMs, 900.0);  // the stall was waited out
 }
 
 TEST_F(MonitorTest, CameraButtonsClickedDuringATickAreSentAfterItInClickOrder) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
-    ASSERT_TRUE(Doc().LinkThreaded());
     m_sim->SetFault(Command::Yuv10, StalledPicture());
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().TickRunning(); }, 5000));
     m_sim->ClearReceived();  // the stalled picture request may be in or not; the rest follows
@@ -96,7 +74,6 @@ TEST_F(MonitorTest, CameraButtonsClickedDuringATickAreSentAfterItInClickOrder) {
 TEST_F(MonitorTest, DisconnectingDuringATickKeepsTheWindowDrawingAndStartsNoFurtherTick) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
-    ASSERT_TRUE(Doc().LinkThreaded());
     m_sim->SetFault(Command::Yuv10, StalledPicture());
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().TickRunning(); }, 5000));
     const long long ticksBefore = View().Stats().ticks;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "monitor/core/LinkWorker.h"
+#include "platform/LinkWorker.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ private:
 
 TEST(LinkWorker, JobsRunOnItsThreadInOrderAndHandBacksWaitForDelivery) {
     std::atomic<int> wakes{0};
-    LinkWorker worker(true, [&wakes] { ++wakes; });
+    LinkWorker worker([&wakes] { ++wakes; });
     const std::thread::id owner = std::this_thread::get_id();
     std::vector<int> worked;  // written by the jobs only, read after WaitIdle
     std::vector<int> handedBack;
@@ -61,7 +61,7 @@ TEST(LinkWorker, JobsRunOnItsThreadInOrderAndHandBacksWaitForDelivery) {
     }
     EXPECT_TRUE(handedBack.empty());  // nothing runs on the owner's thread unasked
     EXPECT_EQ(worker.Pending(), 20u);
-    worker.Deliver();
+    worker.RunHandBacks();
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i) {
         expected[static_cast<std::size_t>(i)] = i;
@@ -73,7 +73,7 @@ TEST(LinkWorker, JobsRunOnItsThreadInOrderAndHandBacksWaitForDelivery) {
 }
 
 TEST(LinkWorker, WaitIdleWaitsForARunningJobAndForWhatItsHandBackPosts) {
-    LinkWorker worker(true, {});
+    LinkWorker worker;
     Gate gate;
     std::vector<const char*> order;
     worker.Post([&] { gate.Wait(); },
@@ -95,7 +95,7 @@ TEST(LinkWorker, WaitIdleWaitsForARunningJobAndForWhatItsHandBackPosts) {
 // A hand-back that waits (a message box's loop, a disconnect) delivers the later ones itself;
 // each still runs once, in order.
 TEST(LinkWorker, AHandBackThatWaitsKeepsTheOrder) {
-    LinkWorker worker(true, {});
+    LinkWorker worker;
     std::vector<int> order;
     worker.Post({}, [&] {
         order.push_back(1);
@@ -108,7 +108,7 @@ TEST(LinkWorker, AHandBackThatWaitsKeepsTheOrder) {
 }
 
 TEST(LinkWorker, StopLetsTheRunningJobEndAndDropsTheRest) {
-    LinkWorker worker(true, {});
+    LinkWorker worker;
     Gate started;
     Gate release;
     std::atomic<bool> firstEnded{false};
@@ -132,24 +132,9 @@ TEST(LinkWorker, StopLetsTheRunningJobEndAndDropsTheRest) {
     EXPECT_TRUE(firstEnded);
     EXPECT_FALSE(secondRan);
     worker.Post([&] { secondRan = true; });
-    worker.Deliver();
+    worker.RunHandBacks();
     worker.WaitIdle();
     EXPECT_FALSE(secondRan);
     EXPECT_FALSE(handedBack);
-    EXPECT_EQ(worker.Pending(), 0u);
-}
-
-// Off, the worker is the caller: every job and its hand-back have run when Post returns.
-TEST(LinkWorker, WithoutItsThreadEveryJobRunsAtOnceOnTheCaller) {
-    LinkWorker worker(false, [] { ADD_FAILURE() << "nothing to wake"; });
-    const std::thread::id owner = std::this_thread::get_id();
-    std::vector<int> order;
-    worker.Post([&] { order.push_back(std::this_thread::get_id() == owner ? 1 : -1); },
-                [&] {
-                    order.push_back(2);
-                    worker.Post([&] { order.push_back(3); }, [&] { order.push_back(4); });
-                    order.push_back(5);
-                });
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(worker.Pending(), 0u);
 }
