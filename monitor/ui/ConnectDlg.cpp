@@ -18,12 +18,7 @@
 
 namespace {
 
-constexpr int kAddressEditIds[4] = {1014, 1015, 1016, 1017};
 constexpr int kAddressEditX[4] = {58, 81, 104, 127};  // dialog units
-
-QString ControlName(int id) {
-    return QStringLiteral("control%1").arg(id);
-}
 
 }  // namespace
 
@@ -39,7 +34,7 @@ void CConnectDlg::CreateControls() {
     PlaceInDialogUnits(addressLabel, this, 9, 10, 37, 8);
     for (std::size_t i = 0; i < 4; ++i) {
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(ControlName(kAddressEditIds[i]));
+        edit->setObjectName(QStringLiteral("addressBox%1").arg(i));
         PlaceInDialogUnits(edit, this, kAddressEditX[i], 7, 23, 14);
         m_addressEdits[i] = edit;
     }
@@ -49,27 +44,27 @@ void CConnectDlg::CreateControls() {
     codecGroup->setObjectName(QStringLiteral("codecGroup"));
     PlaceInDialogUnits(codecGroup, this, 37, 26, 105, 21);
     m_yuvButton = new QRadioButton(QStringLiteral("YUV10"), this);
-    m_yuvButton->setObjectName(ControlName(1023));
+    m_yuvButton->setObjectName(QStringLiteral("yuvRadio"));
     PlaceInDialogUnits(m_yuvButton, this, 46, 35, 39, 10);
     m_jpegButton = new QRadioButton(QStringLiteral("JPEG"), this);
-    m_jpegButton->setObjectName(ControlName(1024));
+    m_jpegButton->setObjectName(QStringLiteral("jpegRadio"));
     PlaceInDialogUnits(m_jpegButton, this, 86, 35, 34, 10);
     auto* codecButtons = new QButtonGroup(this);
     codecButtons->addButton(m_yuvButton, 0);
     codecButtons->addButton(m_jpegButton, 1);
 
     m_audioBox = new QCheckBox(QStringLiteral("Audio Enabled (Spy Microphone)"), this);
-    m_audioBox->setObjectName(ControlName(1037));
+    m_audioBox->setObjectName(QStringLiteral("audioCheck"));
     PlaceInDialogUnits(m_audioBox, this, 12, 50, 119, 10);
 
     auto* pollingLabel = new QLabel(QStringLiteral("Polling (ms):"), this);
     PlaceInDialogUnits(pollingLabel, this, 26, 67, 38, 8);
     m_pollingEdit = new QLineEdit(this);
-    m_pollingEdit->setObjectName(ControlName(1039));
+    m_pollingEdit->setObjectName(QStringLiteral("pollInterval"));
     PlaceInDialogUnits(m_pollingEdit, this, 72, 65, 36, 12);
 
     auto* connectButton = new QPushButton(QStringLiteral("Connect..."), this);
-    connectButton->setObjectName(ControlName(1));
+    connectButton->setObjectName(QStringLiteral("connectButton"));
     connectButton->setDefault(true);
     PlaceInDialogUnits(connectButton, this, 52, 86, 50, 14);
 

@@ -118,7 +118,7 @@ void CKorvaView::SetZoomPercent(int percent) {
     }
     m_radar1->SetZoom(zoom);
     m_radar2->SetZoom(zoom);
-    const auto* moods = findChild<QAbstractItemView*>(QStringLiteral("control1019"));
+    const auto* moods = findChild<QAbstractItemView*>(QStringLiteral("moods"));
     if (auto* tabs = moods ? qobject_cast<CTabStopDelegate*>(moods->itemDelegate()) : nullptr) {
         tabs->SetTabStopPixels(DialogUnitsToPixelsX(kMoodTabStop, BaseUnitsOf(DialogFont()), zoom));
     }

@@ -25,10 +25,6 @@ namespace {
 constexpr int kFormWidth = 548;  // dialog units
 constexpr int kFormHeight = 340;
 
-QString ControlName(int id) {
-    return QStringLiteral("control%1").arg(id);
-}
-
 // A static text whose top-left corner stands at (x, y) dialog units, as wide as its text.
 QLabel* AddLabel(QWidget* form, const QString& text, int x, int y) {
     auto* label = new QLabel(text, form);
@@ -36,19 +32,19 @@ QLabel* AddLabel(QWidget* form, const QString& text, int x, int y) {
     return label;
 }
 
-QPushButton* AddButton(QWidget* form, int id, const QString& text, int x, int y, int width,
-                       int height) {
+QPushButton* AddButton(QWidget* form, const char* name, const QString& text, int x, int y,
+                       int width, int height) {
     // The camera buttons are barely wider than "Out" and "omni".
     auto* button = new CFitTextButton(text, form);
-    button->setObjectName(ControlName(id));
+    button->setObjectName(QString::fromLatin1(name));
     button->setFocusPolicy(Qt::TabFocus);
     PlaceInDialogUnits(button, form, x, y, width, height);
     return button;
 }
 
-QListWidget* AddListBox(QWidget* form, int id, int x, int y, int width, int height) {
+QListWidget* AddListBox(QWidget* form, const char* name, int x, int y, int width, int height) {
     auto* list = new QListWidget(form);
-    list->setObjectName(ControlName(id));
+    list->setObjectName(QString::fromLatin1(name));
     list->setSortingEnabled(false);
     list->setUniformItemSizes(true);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -62,9 +58,10 @@ constexpr int kEventLogLines = 100000;
 constexpr int kVoiceCommandLines = 10000;  // a voice heard every second fills it in 3 hours
 
 // A list box that grows with the robot's events, bounded; see CLineList.
-CLineList* AddLineList(QWidget* form, int id, int x, int y, int width, int height, int maxLines) {
+CLineList* AddLineList(QWidget* form, const char* name, int x, int y, int width, int height,
+                       int maxLines) {
     auto* list = new CLineList(form, maxLines);
-    list->setObjectName(ControlName(id));
+    list->setObjectName(QString::fromLatin1(name));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     PlaceInDialogUnits(list, form, x, y, width, height);
@@ -72,9 +69,10 @@ CLineList* AddLineList(QWidget* form, int id, int x, int y, int width, int heigh
 }
 
 template <typename Panel>
-Panel* AddPanel(QWidget* form, int id, const QString& text, int x, int y, int width, int height) {
+Panel* AddPanel(QWidget* form, const QString& name, const QString& text, int x, int y, int width,
+                int height) {
     auto* panel = new Panel(form);
-    panel->setObjectName(ControlName(id));
+    panel->setObjectName(name);
     panel->setToolTip(QString());
     panel->setAccessibleName(text);
     PlaceInDialogUnits(panel, form, x, y, width, height);
@@ -95,12 +93,13 @@ void CKorvaView::CreateForm() {
     SizeInDialogUnits(this, kFormWidth, kFormHeight);
 
     AddLabel(this, QStringLiteral("Cam:"), 7, 7);
-    m_photo = AddPanel<CPhotoPanel>(this, 1011, QStringLiteral("<< photo >>"), 31, 7, 130, 90);
+    m_photo = AddPanel<CPhotoPanel>(this, QStringLiteral("photo"), QStringLiteral("<< photo >>"),
+                                    31, 7, 130, 90);
     for (int channel = 0; channel < 8; ++channel) {
         const MapPlace place = kMapPlaces[channel];
-        m_maps[static_cast<std::size_t>(channel)] =
-            AddPanel<CColorMapPanel>(this, 1003 + channel, QStringLiteral("<< %1 >>").arg(channel),
-                                     place.x, place.y, 65, 45);
+        m_maps[static_cast<std::size_t>(channel)] = AddPanel<CColorMapPanel>(
+            this, QStringLiteral("colorMap%1").arg(channel),
+            QStringLiteral("<< %1 >>").arg(channel), place.x, place.y, 65, 45);
     }
     auto* legend = new CLegendLabel(QStringLiteral("              Color Detection:\n"
                                                    "              -------------------------\n"
@@ -111,30 +110,31 @@ void CKorvaView::CreateForm() {
     PlaceInDialogUnits(legend, this, 433, 24, 108, 39);
 
     AddLabel(this, QStringLiteral("Voice\nCmds:"), 15, 100);
-    m_voiceCommands = AddLineList(this, 1026, 41, 100, 180, 99, kVoiceCommandLines);
-    AddButton(this, 1002, QStringLiteral("Clear"), 15, 123, 22, 11);
+    m_voiceCommands = AddLineList(this, "voiceCommands", 41, 100, 180, 99, kVoiceCommandLines);
+    AddButton(this, "clearVoiceCommandsButton", QStringLiteral("Clear"), 15, 123, 22, 11);
     AddLabel(this, QStringLiteral("Voice Dictionary Top 10: (last voice heard)"), 232, 100);
-    m_voiceDictionary = AddLineList(this, 1027, 227, 110, 141, 90, kVoiceDictEntries);
+    m_voiceDictionary = AddLineList(this, "dictionary", 227, 110, 141, 90, kVoiceDictEntries);
     AddLabel(this, QStringLiteral("Moods:"), 400, 100);
-    m_moodsList = AddListBox(this, 1019, 378, 110, 163, 56);
+    m_moodsList = AddListBox(this, "moods", 378, 110, 163, 56);
     // One tab stop every 40 dialog units lines the four mood columns up.
     m_moodsList->setItemDelegate(
         new CTabStopDelegate(DialogUnitsToPixelsX(40, BaseUnitsOf(font())), m_moodsList));
 
     AddLabel(this, QStringLiteral("Radar:"), 13, 222);
-    m_radar1 = AddPanel<CRadarPanel>(this, 1012, QStringLiteral("<< radar 1 >>"), 40, 203, 140, 65);
-    m_radar2 =
-        AddPanel<CRadarPanel>(this, 1013, QStringLiteral("<< radar 2 >>"), 229, 203, 140, 65);
+    m_radar1 = AddPanel<CRadarPanel>(this, QStringLiteral("eyeRadar"),
+                                     QStringLiteral("<< radar 1 >>"), 40, 203, 140, 65);
+    m_radar2 = AddPanel<CRadarPanel>(this, QStringLiteral("topRadar"),
+                                     QStringLiteral("<< radar 2 >>"), 229, 203, 140, 65);
     AddLabel(this, QStringLiteral("Top View =>"), 186, 207);
     AddLabel(this, QStringLiteral("<= Eye View"), 183, 220);
-    AddButton(this, 1014, QStringLiteral("Clear"), 191, 239, 22, 11);
+    AddButton(this, "clearRadarButton", QStringLiteral("Clear"), 191, 239, 22, 11);
     m_radar1->Init(kRadarKinds.data(), QImage(QStringLiteral(":/monitor/radar_head.xpm")));
     m_radar2->Init(kRadarKinds.data(), QImage(QStringLiteral(":/monitor/radar_body.xpm")));
 
     AddLabel(this, QStringLiteral("Event\nLog:"), 15, 279);
-    m_eventLog = AddLineList(this, 1021, 41, 276, 344, 50, kEventLogLines);
+    m_eventLog = AddLineList(this, "eventLog", 41, 276, 344, 50, kEventLogLines);
     m_eventLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    AddButton(this, 1001, QStringLiteral("Clear"), 15, 303, 22, 11);
+    AddButton(this, "clearEventLogButton", QStringLiteral("Clear"), 15, 303, 22, 11);
 
     CreateCameraButtons();
 }
@@ -142,7 +142,7 @@ void CKorvaView::CreateForm() {
 namespace {
 
 struct CameraButton {
-    int id;
+    const char* name;
     const char* text;
     int x, y, width, height;  // dialog units
     std::uint8_t item, value;
@@ -150,17 +150,17 @@ struct CameraButton {
 
 // The shutter row reads fast, medium, slow from the left.
 constexpr CameraButton kCameraButtons[] = {
-    {1036, "In", 448, 192, 13, 11, DevCtrlItem::WhiteBalance, 1},
-    {1037, "Out", 462, 192, 13, 11, DevCtrlItem::WhiteBalance, 2},
-    {1038, "FL", 475, 192, 13, 11, DevCtrlItem::WhiteBalance, 3},
-    {1039, "L", 448, 204, 13, 11, DevCtrlItem::Gain, 1},
-    {1040, "M", 462, 204, 13, 11, DevCtrlItem::Gain, 2},
-    {1041, "H", 475, 204, 13, 11, DevCtrlItem::Gain, 3},
-    {1044, "F", 448, 216, 13, 11, DevCtrlItem::Shutter, 3},
-    {1043, "M", 462, 216, 13, 11, DevCtrlItem::Shutter, 2},
-    {1042, "S", 475, 216, 13, 11, DevCtrlItem::Shutter, 1},
-    {1046, "uni", 451, 234, 19, 11, DevCtrlItem::Microphone, 0},
-    {1045, "omni", 473, 234, 19, 11, DevCtrlItem::Microphone, 1},
+    {"whiteBalanceIndoor", "In", 448, 192, 13, 11, DevCtrlItem::WhiteBalance, 1},
+    {"whiteBalanceOutdoor", "Out", 462, 192, 13, 11, DevCtrlItem::WhiteBalance, 2},
+    {"whiteBalanceFluorescent", "FL", 475, 192, 13, 11, DevCtrlItem::WhiteBalance, 3},
+    {"gainLow", "L", 448, 204, 13, 11, DevCtrlItem::Gain, 1},
+    {"gainMedium", "M", 462, 204, 13, 11, DevCtrlItem::Gain, 2},
+    {"gainHigh", "H", 475, 204, 13, 11, DevCtrlItem::Gain, 3},
+    {"shutterFast", "F", 448, 216, 13, 11, DevCtrlItem::Shutter, 3},
+    {"shutterMedium", "M", 462, 216, 13, 11, DevCtrlItem::Shutter, 2},
+    {"shutterSlow", "S", 475, 216, 13, 11, DevCtrlItem::Shutter, 1},
+    {"microphoneUni", "uni", 451, 234, 19, 11, DevCtrlItem::Microphone, 0},
+    {"microphoneOmni", "omni", 473, 234, 19, 11, DevCtrlItem::Microphone, 1},
 };
 
 }  // namespace
@@ -176,7 +176,7 @@ void CKorvaView::CreateCameraButtons() {
     AddLabel(this, QStringLiteral("Microphone:"), 407, 236);
     for (const CameraButton& b : kCameraButtons) {
         QPushButton* button =
-            AddButton(this, b.id, QString::fromUtf8(b.text), b.x, b.y, b.width, b.height);
+            AddButton(this, b.name, QString::fromUtf8(b.text), b.x, b.y, b.width, b.height);
         const std::uint8_t item = b.item;
         const std::uint8_t value = b.value;
         connect(button, &QPushButton::clicked, this,
@@ -185,10 +185,10 @@ void CKorvaView::CreateCameraButtons() {
 }
 
 void CKorvaView::ConnectControls() {
-    connect(findChild<QPushButton*>(ControlName(1001)), &QPushButton::clicked, this,
-            &CKorvaView::OnClearEventLog);
-    connect(findChild<QPushButton*>(ControlName(1002)), &QPushButton::clicked, this,
-            &CKorvaView::OnClearVoiceCommands);
-    connect(findChild<QPushButton*>(ControlName(1014)), &QPushButton::clicked, this,
-            &CKorvaView::OnClearRadar);
+    connect(findChild<QPushButton*>(QStringLiteral("clearEventLogButton")), &QPushButton::clicked,
+            this, &CKorvaView::OnClearEventLog);
+    connect(findChild<QPushButton*>(QStringLiteral("clearVoiceCommandsButton")),
+            &QPushButton::clicked, this, &CKorvaView::OnClearVoiceCommands);
+    connect(findChild<QPushButton*>(QStringLiteral("clearRadarButton")), &QPushButton::clicked,
+            this, &CKorvaView::OnClearRadar);
 }

@@ -63,58 +63,58 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
 void CMainFrame::CreateMenus() {
     m_aiboMenu = menuBar()->addMenu(QStringLiteral("&Aibo"));
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));
-    connectItem->setObjectName(QStringLiteral("command32776"));
+    connectItem->setObjectName(QStringLiteral("connectAction"));
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
     CreateReconnectItem(nullptr);
     CreateRecordItem();
     m_aiboMenu->addSeparator();
     QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
-    saveItem->setObjectName(QStringLiteral("saveReportItem"));
+    saveItem->setObjectName(QStringLiteral("saveReportAction"));
     saveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveItem->setShortcutContext(Qt::WidgetShortcut);  // the accelerator below owns the key
     connect(saveItem, &QAction::triggered, this, &CMainFrame::OnFileSave);
     QAction* saveAsItem = m_aiboMenu->addAction(QStringLiteral("Save Report &As..."));
-    saveAsItem->setObjectName(QStringLiteral("command57604"));
+    saveAsItem->setObjectName(QStringLiteral("saveReportAsAction"));
     saveAsItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     connect(saveAsItem, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
     m_aiboMenu->addSeparator();
     m_recentPlaceholder = m_aiboMenu->addAction(QStringLiteral("Recent File"));
-    m_recentPlaceholder->setObjectName(QStringLiteral("command57616"));
+    m_recentPlaceholder->setObjectName(QStringLiteral("recentFilePlaceholder"));
     m_recentPlaceholder->setEnabled(false);
     m_recentEnd = m_aiboMenu->addSeparator();
     QAction* exitItem = m_aiboMenu->addAction(QStringLiteral("E&xit"));
-    exitItem->setObjectName(QStringLiteral("command57665"));
+    exitItem->setObjectName(QStringLiteral("exitAction"));
     connect(exitItem, &QAction::triggered, this, &QWidget::close);
 
     CreateViewMenu();
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QAction* launch = tools->addAction(QStringLiteral("Launch &Lumivor"));
-    launch->setObjectName(QStringLiteral("command32774"));
+    launch->setObjectName(QStringLiteral("launchLumivorAction"));
     connect(launch, &QAction::triggered, &m_document, &CKorvaDoc::OnLaunchCamera);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Korvalis..."));
-    about->setObjectName(QStringLiteral("command57664"));
+    about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, &m_app, &CKorvalisApp::OnAppAbout);
 }
 
-// Only New, Open and Save have handlers; the editing and pane keys of the table find none.
+// Window-wide keys for the three file commands, answered wherever the focus is.
 void CMainFrame::CreateAccelerators() {
     auto* newFile = new QAction(this);
-    newFile->setObjectName(QStringLiteral("command57600"));
+    newFile->setObjectName(QStringLiteral("newAction"));
     newFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(newFile, &QAction::triggered, &m_app, &CKorvalisApp::OnFileNew);
     addAction(newFile);
 
     auto* openFile = new QAction(this);
-    openFile->setObjectName(QStringLiteral("command57601"));
+    openFile->setObjectName(QStringLiteral("openAction"));
     openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(openFile, &QAction::triggered, this, &CMainFrame::OnFileOpen);
     addAction(openFile);
 
     auto* saveFile = new QAction(this);
-    saveFile->setObjectName(QStringLiteral("command57603"));
+    saveFile->setObjectName(QStringLiteral("saveAction"));
     saveFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(saveFile, &QAction::triggered, this, &CMainFrame::OnFileSave);
     addAction(saveFile);

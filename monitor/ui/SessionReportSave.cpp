@@ -22,10 +22,9 @@ SaveFileAsker InstalledAsker() {
     return InstalledAppHook<SaveFileAsker>(kAskerName);
 }
 
-std::vector<std::string> ListLinesOf(const QWidget& form, int controlId) {
+std::vector<std::string> ListLinesOf(const QWidget& form, const char* listName) {
     std::vector<std::string> lines;
-    const auto* list =
-        form.findChild<const QAbstractItemView*>(QStringLiteral("control%1").arg(controlId));
+    const auto* list = form.findChild<const QAbstractItemView*>(QString::fromLatin1(listName));
     for (const QString& line : ShownLines(list)) {
         lines.push_back(line.toStdString());
     }
@@ -72,10 +71,10 @@ QByteArray SessionReportText(const CKorvaDoc& document, const QWidget& form) {
     report.robotSoftware = document.m_softwareVersion;
     report.programVersion = korva::kVersion;
     report.when = LocalTimeNow();
-    report.eventLog = ListLinesOf(form, 1021);
-    report.voiceCommands = ListLinesOf(form, 1026);
-    report.dictionary = ListLinesOf(form, 1027);
-    report.moods = ListLinesOf(form, 1019);
+    report.eventLog = ListLinesOf(form, "eventLog");
+    report.voiceCommands = ListLinesOf(form, "voiceCommands");
+    report.dictionary = ListLinesOf(form, "dictionary");
+    report.moods = ListLinesOf(form, "moods");
     return QByteArray::fromStdString(FormatSessionReport(report));
 }
 

@@ -84,9 +84,9 @@ TEST_F(MonitorTest, TheFormsListsKeepAFixedMostLinesEachUnderTheirControlNames) 
         const char* name;
         CLineList* list;
         int maxLines;
-    } lists[] = {{"control1021", View().EventLog(), 100000},
-                 {"control1026", View().VoiceCommands(), 10000},
-                 {"control1027", View().VoiceDictionary(), 10}};
+    } lists[] = {{"eventLog", View().EventLog(), 100000},
+                 {"voiceCommands", View().VoiceCommands(), 10000},
+                 {"dictionary", View().VoiceDictionary(), 10}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.name);
         EXPECT_EQ(l.list->objectName(), l.name);

@@ -45,8 +45,8 @@ TEST_F(MonitorTest, CameraButtonsClickedDuringATickAreSentAfterItInClickOrder) {
     m_sim->SetFault(Command::Yuv10, StalledPicture());
     ASSERT_TRUE(QTest::qWaitFor([&] { return View().TickRunning(); }, 5000));
     m_sim->ClearReceived();  // the stalled picture request may be in or not; the rest follows
-    for (const char* id : {"control1036", "control1045", "control1042"}) {  // In, omni, S
-        QTest::mouseClick(View().findChild<QPushButton*>(id), Qt::LeftButton);
+    for (const char* name : {"whiteBalanceIndoor", "microphoneOmni", "shutterSlow"}) {
+        QTest::mouseClick(View().findChild<QPushButton*>(name), Qt::LeftButton);
     }
     const auto devCtrls = [&] {
         int count = 0;

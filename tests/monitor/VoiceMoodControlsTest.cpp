@@ -117,20 +117,28 @@ TEST_F(MonitorTest, MoodLinesFollowJoyAndAwakeningAndSurviveReconnection) {
 
 TEST_F(MonitorTest, CameraAndMicrophoneButtonsSendTheirDeviceControlBytes) {
     const struct {
-        int id;
+        const char* name;
         const char* text;
         std::uint8_t item, value;
     } cases[] = {
-        {1036, "In", 1, 1}, {1037, "Out", 1, 2}, {1038, "FL", 1, 3},   {1039, "L", 2, 1},
-        {1040, "M", 2, 2},  {1041, "H", 2, 3},   {1044, "F", 3, 3},    {1043, "M", 3, 2},
-        {1042, "S", 3, 1},  {1046, "uni", 4, 0}, {1045, "omni", 4, 1},
+        {"whiteBalanceIndoor", "In", 1, 1},
+        {"whiteBalanceOutdoor", "Out", 1, 2},
+        {"whiteBalanceFluorescent", "FL", 1, 3},
+        {"gainLow", "L", 2, 1},
+        {"gainMedium", "M", 2, 2},
+        {"gainHigh", "H", 2, 3},
+        {"shutterFast", "F", 3, 3},
+        {"shutterMedium", "M", 3, 2},
+        {"shutterSlow", "S", 3, 1},
+        {"microphoneUni", "uni", 4, 0},
+        {"microphoneOmni", "omni", 4, 1},
     };
     StartSim();
     ASSERT_TRUE(StartMonitor());
     View().findChild<QTimer*>("pollTimer")->stop();  // only the clicks talk to the robot
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto* button = View().findChild<QPushButton*>(QStringLiteral("control%1").arg(c.id));
+        SCOPED_TRACE(c.name);
+        auto* button = View().findChild<QPushButton*>(QString::fromLatin1(c.name));
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), c.text);
         m_sim->ClearReceived();
@@ -150,7 +158,7 @@ TEST_F(MonitorTest, DeviceControlWhileDisconnectedSaysSendError) {
     ASSERT_TRUE(StartMonitor());
     Doc().Disconnect();
     m_sim->ClearReceived();
-    QTest::mouseClick(View().findChild<QPushButton*>("control1044"), Qt::LeftButton);
+    QTest::mouseClick(View().findChild<QPushButton*>("shutterFast"), Qt::LeftButton);
     EXPECT_EQ(m_messages.Texts(), QStringList{"Send error (devctrl)"});
     QTest::qWait(100);
     EXPECT_TRUE(m_sim->Received().empty());

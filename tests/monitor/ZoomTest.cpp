@@ -310,8 +310,8 @@ TEST_F(MonitorTest, ZoomShortcutsWorkWhicheverControlHasTheFocus) {
                             view.VoiceCommands(),
                             view.VoiceDictionary(),
                             view.MoodsList(),
-                            view.findChild<QWidget*>(QStringLiteral("control1036")),
-                            view.findChild<QWidget*>(QStringLiteral("control1001")),
+                            view.findChild<QWidget*>(QStringLiteral("whiteBalanceIndoor")),
+                            view.findChild<QWidget*>(QStringLiteral("clearEventLogButton")),
                             frame.FormScroller(),
                             &view};
     const struct {

@@ -36,7 +36,7 @@ void MonitorFaultTest::PollFor(int ms) {
 }
 
 void MonitorFaultTest::ChooseConnect() {
-    auto* connectItem = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("command32776"));
+    auto* connectItem = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("connectAction"));
     ASSERT_NE(connectItem, nullptr);
     connectItem->trigger();
 }
