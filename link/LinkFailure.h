@@ -7,7 +7,6 @@
 
 enum class LinkFailure : std::uint8_t {
     None,
-    SocketStartup,
     SocketAlloc,
     Refused,          // nothing listening at the address
     ConnectTimedOut,  // no answer to the TCP connect within its time-out

@@ -17,14 +17,6 @@
 
 namespace {
 
-bool s_socketsStarted = false;
-
-void CopyErrorText(char* errorText, const char* text) {
-    if (errorText != nullptr) {
-        std::strcpy(errorText, text);
-    }
-}
-
 // The receive time-out counts whole seconds of the monotonic clock: a wall-clock step (a
 // time sync, a user setting the date) must neither stretch a wait nor cut it short.
 time_t WholeSeconds() {
@@ -75,23 +67,14 @@ RobotLink::~RobotLink() {
     Close();
 }
 
-bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char* errorText) {
-    if (!s_socketsStarted) {
-        if (!StartSockets()) {
-            CopyErrorText(errorText, kErrorSocketStartup);
-            return Fail(LinkFailure::SocketStartup);
-        }
-        s_socketsStarted = true;
-    }
+bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port) {
     const int fd = CreateTcpSocket();
     if (fd == kInvalidSocket) {
-        CopyErrorText(errorText, kErrorSocketAlloc);
         return Fail(LinkFailure::SocketAlloc);
     }
     int error = 0;
     if (!ConnectWithTimeout(fd, address, port, kConnectTimeoutMs, &error)) {
         CloseSocket(fd);
-        CopyErrorText(errorText, kErrorConnect);
         return Fail(ConnectFailureOf(error));
     }
     // Requests are single bytes: without this a request sent right after a device-control
@@ -106,8 +89,8 @@ bool RobotLink::Connect(const std::uint8_t address[4], std::uint16_t port, char*
     return true;
 }
 
-bool RobotLink::Open(const std::uint8_t address[4], char* errorText) {
-    if (!Connect(address, kRobotPort, errorText)) {
+bool RobotLink::Open(const std::uint8_t address[4]) {
+    if (!Connect(address, kRobotPort)) {
         return false;
     }
     HelloReply reply{};

@@ -9,12 +9,6 @@
 #include "link/LinkFailure.h"
 #include "link/SocketIo.h"
 
-// Texts copied into the caller's optional error buffer (at least 32 bytes).
-inline constexpr char kErrorSocketStartup[] = "WSAStartup failed";
-inline constexpr char kErrorSocketAlloc[] = "socket alloc failed";
-inline constexpr char kErrorConnect[] = "connect failed - AIBO not found";
-inline constexpr int kErrorTextBytes = 32;
-
 // Sees every complete reply as it arrived: the length word and payload (a "nothing yet" reply
 // is its length word alone), or the hello's 12 bytes. Called on the thread of the exchange.
 class ReplyObserver {
@@ -31,10 +25,9 @@ public:
     RobotLink& operator=(const RobotLink&) = delete;
 
     // TCP connect to address (4 bytes, dotted order) and port. An open link is closed first.
-    [[nodiscard]] bool Connect(const std::uint8_t address[4], std::uint16_t port,
-                               char* errorText = nullptr);
+    [[nodiscard]] bool Connect(const std::uint8_t address[4], std::uint16_t port);
     // Connect to port 21001 and pass the hello check; a false result leaves the link closed.
-    [[nodiscard]] bool Open(const std::uint8_t address[4], char* errorText = nullptr);
+    [[nodiscard]] bool Open(const std::uint8_t address[4]);
     [[nodiscard]] bool IsOpen() const { return m_socket != kInvalidSocket; }
     void Close();
     // From another thread while an exchange may run on this link, never while it is opened or

@@ -11,10 +11,6 @@
 #include <chrono>
 #include <cstring>
 
-bool StartSockets() {
-    return true;
-}
-
 int CreateTcpSocket() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     return fd < 0 ? kInvalidSocket : fd;

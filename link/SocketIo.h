@@ -8,10 +8,6 @@ inline constexpr int kInvalidSocket = -1;
 // How long a blocking connect may take before it gives up, like the robot's usual platform.
 inline constexpr int kConnectTimeoutMs = 21000;
 
-// Starts the process-wide socket layer once (ignores SIGPIPE nowhere: sends use MSG_NOSIGNAL).
-// Kept as a step of its own so that a failed start-up is a result, not a crash.
-[[nodiscard]] bool StartSockets();
-
 // Creates a TCP socket; kInvalidSocket on failure.
 [[nodiscard]] int CreateTcpSocket();
 

@@ -12,7 +12,6 @@ std::string VersionText(const HelloReply& hello) {
 
 ConnectFailure ConnectFailureOfOpen(LinkFailure failure) {
     switch (failure) {
-        case LinkFailure::SocketStartup:
         case LinkFailure::SocketAlloc:
             return ConnectFailure::NoSocket;
         case LinkFailure::Refused:
