@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     const double plain = reporter.Time("JpegPlainLibrary");
     std::printf("\n");
     if (memcpyTime > 0 && fast > 0) {
-        // The wide kernel has the tighter goal; without it the SSSE3 one keeps today's.
+        // AVX2 takes twice the bytes a step of SSSE3, so the wide kernel has the tighter goal.
         const bool wide = Yuv10Avx2KernelAvailable();
         const std::string text =
             std::string("DecodeYuv10 (") + Yuv10ChosenKernelName() + ") / memcpy of one frame";

@@ -129,7 +129,7 @@ TEST_F(MonitorReconnectTest, ConnectFromTheMenuStopsTheAttempts) {
     EXPECT_EQ(State(), "disconnected: nothing is listening there (connection refused)");
 }
 
-// Off (the default), a lost connection stays polled as before and nothing reconnects.
+// Off (the default), a lost connection keeps being polled and nothing reconnects.
 TEST_F(MonitorReconnectTest, WithoutItTheLostLinkIsPolledAndNeverReplaced) {
     StartPolling();
     m_sim->DropClient();
