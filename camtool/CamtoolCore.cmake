@@ -10,14 +10,12 @@ add_library(korva_camtool_core STATIC
     CaptureStats.cpp
     CaptureStatsText.cpp
     ColorOverlay.cpp
-    CommandThread.cpp
     FrameCompose.cpp
     HeadlessOptions.cpp
     LanTest.cpp
     PlaceBeside.cpp
     PreviewGeometry.cpp
     RelayedCommandUi.cpp
-    UiCallQueue.cpp
 )
 korva_defaults(korva_camtool_core)
 target_link_libraries(korva_camtool_core PUBLIC korva_avi korva_link korva_frames korva_picture

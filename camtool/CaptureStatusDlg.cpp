@@ -19,18 +19,18 @@ constexpr char kInstruction[] =
 
 CCaptureStatusDlg::CCaptureStatusDlg(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint) {
-    setObjectName("133");
+    setObjectName("captureStatus");
     setWindowTitle("Lumivor");
     m_status = new QLabel("Hello!", this);
-    m_status->setObjectName("1032");
+    m_status->setObjectName("statusText");
     m_stats = new QLabel("(this space for rent)", this);
-    m_stats->setObjectName("1033");
+    m_stats->setObjectName("statsText");
     m_stats->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_stats->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* instruction = new QLabel(kInstruction, this);
 
-    // Taller than the classic 170 x 124 box: the transfer-rate lines and a recording's time and
-    // size need room of their own so that the frame-rate line still shows.
+    // Tall enough that the transfer-rate lines and a recording's time and size leave the
+    // frame-rate line in sight.
     SizeInDialogUnits(this, kWidth, kHeight);
     PlaceInDialogUnits(m_status, this, 25, 14, 113, 8);
     PlaceInDialogUnits(m_stats, this, 25, 33, 113, kStatsHeight);

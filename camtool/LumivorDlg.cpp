@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,8 +23,6 @@
 #include "camtool/CameraConnection.h"
 #include "camtool/CameraPass.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/ColorOverlay.h"
-#include "camtool/CommandThread.h"
 #include "camtool/CompressorDialog.h"
 #include "camtool/LanTest.h"
 #include "camtool/LumivorIcon.h"
@@ -38,12 +35,12 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/RobotAddressStore.h"
-#include "platform/ThreadSwitch.h"
 #include "platform/VersionText.h"
+#include "platform/WaitWhileDrawing.h"
 
 namespace {
 
-// Wider than the classic 206: room for the last LAN test's figures and a Browse button.
+// Wide enough for the last LAN test's figures beside the choices, and a Browse button.
 constexpr int kDialogWidth = 330;   // dialog units
 constexpr int kDialogHeight = 190;  // dialog units
 
@@ -57,8 +54,6 @@ Widget* Place(Widget* widget, QWidget* dialog, const char* id, int x, int y, int
     return widget;
 }
 
-// A label wider than its template (a wider font than the dialog was drawn for) may run on into
-// the empty room to its right rather than be cut off.
 // The picture kind as stored and as the kind buttons' ids: 0 JPEG, 1 YUV10.
 constexpr int kChoiceJpeg = 0;
 constexpr int kChoiceYuv10 = 1;
@@ -82,6 +77,8 @@ ColourMode ColourModeOf(int choice) {
                                                   : ColourMode::None;
 }
 
+// A label wider than its place (a wider font than the dialog was drawn for) may run on into
+// the empty room to its right rather than be cut off.
 template <typename Button>
 Button* WidenToText(Button* button) {
     button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
@@ -96,19 +93,13 @@ QRadioButton* AddRadio(QButtonGroup* group, int value, QWidget* dialog, const ch
     return radio;
 }
 
-// From the command's thread: this thread is to look at its queue of calls.
-void WakeUiThread() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-}
-
 }  // namespace
 
 CLumivorDlg::CLumivorDlg(QWidget* parent)
     : QDialog(parent),
       m_session(std::make_unique<CameraSession>()),
       m_ui(this),
-      m_commandThreadWanted(LinkThreadWanted(kCommandThreadVariable)) {
+      m_worker(QueuedWake(this, [this] { m_worker.RunHandBacks(); })) {
     CreateControls();
     ConnectControls();
     LoadAddressFromProfile();
@@ -121,7 +112,7 @@ CLumivorDlg::CLumivorDlg(QWidget* parent)
 CLumivorDlg::~CLumivorDlg() = default;
 
 void CLumivorDlg::CreateControls() {
-    setObjectName("102");
+    setObjectName("lumivorDialog");
     setWindowTitle("Lumivor");
     SizeInDialogUnits(this, kDialogWidth, kDialogHeight);
 
@@ -134,35 +125,41 @@ void CLumivorDlg::CreateControls() {
     Place(new CDialogGroupBox("Last LAN Test", this), this, "lanGroup", 205, 6, 119, 138);
 
     Place(new QLabel("IP addr:", this), this, nullptr, 4, 12, 26, 8);
-    const std::array<const char*, 4> ids{"1014", "1015", "1016", "1017"};
+    const std::array<const char*, 4> ids{"addressBox1", "addressBox2", "addressBox3",
+                                         "addressBox4"};
     for (std::size_t i = 0; i < m_addressEdits.size(); ++i) {
         m_addressEdits[i] =
             Place(new QLineEdit(this), this, ids[i], 35 + 23 * static_cast<int>(i), 10, 23, 12);
     }
     LinkAddressBoxes(m_addressEdits);
-    m_testLanButton = Place(new QPushButton("Test LAN", this), this, "1034", 135, 12, 51, 12);
+    m_testLanButton =
+        Place(new QPushButton("Test LAN", this), this, "testLanButton", 135, 12, 51, 12);
 
     m_kindGroup = new QButtonGroup(this);
-    AddRadio(m_kindGroup, kChoiceJpeg, this, "1023", "Jpg (176x144)", 22, 35, 61, 10);
-    AddRadio(m_kindGroup, kChoiceYuv10, this, "1024", "YUV10 (176x144)", 22, 45, 72, 10);
-    m_audioCheck = WidenToText(Place(new QCheckBox("Audio", this), this, "1001", 127, 38, 34, 10));
+    AddRadio(m_kindGroup, kChoiceJpeg, this, "jpegKind", "Jpg (176x144)", 22, 35, 61, 10);
+    AddRadio(m_kindGroup, kChoiceYuv10, this, "yuv10Kind", "YUV10 (176x144)", 22, 45, 72, 10);
+    m_audioCheck =
+        WidenToText(Place(new QCheckBox("Audio", this), this, "audioCheck", 127, 38, 34, 10));
 
     m_colourGroup = new QButtonGroup(this);
-    AddRadio(m_colourGroup, ChoiceOf(ColourMode::None), this, "1021", "None", 22, 74, 33, 10);
-    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Border), this, "1022", "8 separate (border)", 22,
-             84, 75, 10);
-    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Side), this, "1026", "1 merged (to side)", 22, 94,
-             72, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::None), this, "colourNone", "None", 22, 74, 33, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Border), this, "colourBorder",
+             "8 separate (border)", 22, 84, 75, 10);
+    AddRadio(m_colourGroup, ChoiceOf(ColourMode::Side), this, "colourSide", "1 merged (to side)",
+             22, 94, 72, 10);
 
-    m_previewButton = Place(new QPushButton("Preview", this), this, "1028", 15, 124, 51, 12);
+    m_previewButton =
+        Place(new QPushButton("Preview", this), this, "previewButton", 15, 124, 51, 12);
     m_previewButton->setDefault(true);
-    m_aspectCheck =
-        WidenToText(Place(new QCheckBox("Aspect Ratio", this), this, "1000", 106, 127, 57, 10));
+    m_aspectCheck = WidenToText(
+        Place(new QCheckBox("Aspect Ratio", this), this, "aspectRatioCheck", 106, 127, 57, 10));
 
-    m_captureButton = Place(new QPushButton("Start Capture", this), this, "1030", 15, 159, 51, 12);
+    m_captureButton =
+        Place(new QPushButton("Start Capture", this), this, "captureButton", 15, 159, 51, 12);
     Place(new QLabel("AVI File:", this), this, nullptr, 77, 162, 27, 8);
-    m_aviFileEdit = Place(new QLineEdit(this), this, "1018", 107, 159, 170, 14);
-    m_browseButton = Place(new QPushButton("Browse...", this), this, "browse", 281, 159, 38, 14);
+    m_aviFileEdit = Place(new QLineEdit(this), this, "aviFileName", 107, 159, 170, 14);
+    m_browseButton =
+        Place(new QPushButton("Browse...", this), this, "browseButton", 281, 159, 38, 14);
     m_lanStats = Place(new QPlainTextEdit(this), this, "lanStats", 211, 17, 107, 122);
     m_lanStats->setReadOnly(true);
     m_lanStats->setPlaceholderText("(no test yet)");
@@ -304,7 +301,7 @@ bool CLumivorDlg::SaveAddressByte(QLineEdit* edit, std::uint8_t& field) {
 bool CLumivorDlg::SaveControls() {
     m_colourMode = ColourModeOf(m_colourGroup->checkedId());
     m_aviFile = m_aviFileEdit->text();
-    // Byte 3 first: the order in which the fields were laid down.
+    // With several bytes out of range, this order decides which box the prompt points at.
     if (!SaveAddressByte(m_addressEdits[2], m_address[2]) ||
         !SaveAddressByte(m_addressEdits[0], m_address[0]) ||
         !SaveAddressByte(m_addressEdits[1], m_address[1]) ||
@@ -333,26 +330,27 @@ void CLumivorDlg::DisconnectRobot() {
     ::DisconnectRobot(m_session->Link());
 }
 
-void CLumivorDlg::DrawColorOverlay(CameraSetup& setup) {
-    ::DrawColorOverlay(setup, m_session->LatestFrame().map);
-}
-
 void CLumivorDlg::RunCommand(const Command& command) {
     m_commandRunning = true;
-    UiCallQueue onUi(m_commandThreadWanted, WakeUiThread);
+    HandOff& onUi = m_worker.HandBacks();
     RelayedCommandUi ui(m_ui, onUi);
     ui.SetPassHook(m_passHook);
-    if (!onUi.Threaded()) {
-        command(ui, onUi);  // every call at once, on this thread
-    } else {
-        const CommandThread thread([&] { command(ui, onUi); }, WakeUiThread);
-        while (!thread.Finished()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            onUi.RunPending();
-            ui.WatchStopKeys();
-        }
-    }
-    onUi.RunPending();  // what the command left to show just before it ended
+    // The job's hand-back runs after everything the command handed over, so once it ran the
+    // command has ended and left nothing to show.
+    m_worker.Post(
+        [&] {
+            ui.MarkCommandStart();
+            command(ui, onUi);
+            ui.MarkCommandEnd();
+        },
+        [this, &ui] {
+            m_longestCommandStretchMs = std::max(m_longestCommandStretchMs, ui.LongestStretchMs());
+        });
+    WaitWhileDrawing([this] { return m_worker.Idle(); }, WaitInput::Handled,
+                     [this, &ui] {
+                         m_worker.RunHandBacks();
+                         ui.WatchStopKeys();
+                     });
     m_commandRunning = false;
 }
 
@@ -382,16 +380,20 @@ void CLumivorDlg::OnPreview() {
     }
     std::unique_ptr<PreviewWindow> window;  // once the link is open
     bool connected = false;
-    RunCommand([&](CommandUi& ui, UiCallQueue& onUi) {
+    RunCommand([&](CommandUi& ui, HandOff& onUi) {
         connected = ::ConnectRobot(m_session->Link(), address, ui);
         if (!connected) {
             ui.ShowMessage(kMessageFailedToConnect);
             return;
         }
-        onUi.Call([&] {
-            window = std::make_unique<PreviewWindow>(this);
-            ShowPreviewWindow(*window, setup);
-        });
+        if (!onUi.Call([&] {
+                window = std::make_unique<PreviewWindow>(this);
+                ShowPreviewWindow(*window, setup);
+            })) {
+            RobotAudio::Close();
+            ::DisconnectRobot(m_session->Link());
+            return;
+        }
         RunPreview(setup, *window, ui, onUi);
     });
     if (!connected) {
@@ -400,7 +402,7 @@ void CLumivorDlg::OnPreview() {
 }
 
 void CLumivorDlg::RunPreview(CameraSetup& setup, PreviewWindow& window, CommandUi& ui,
-                             UiCallQueue& onUi) {
+                             HandOff& onUi) {
     RobotLink& link = m_session->Link();
     if (RobotAudio::IsOpen()) {
         RobotAudio::SendStart(link);
@@ -425,11 +427,11 @@ void CLumivorDlg::RunPreview(CameraSetup& setup, PreviewWindow& window, CommandU
     m_previewSaidFinishingSound = RobotAudio::IsOpen() && RobotAudio::QueuedCount() > 0;
     if (m_previewSaidFinishingSound) {
         // Closing waits for the queued sound, seconds of it against a talkative robot.
-        onUi.Call([&window] { window.ShowFinishingSound(); });
+        (void)onUi.Call([&window] { window.ShowFinishingSound(); });
     }
     RobotAudio::Close();
     ui.FlushInput();
-    onUi.Call([this, &window] {
+    (void)onUi.Call([this, &window] {
         m_previewFramesShown = window.FramesShown();
         window.close();
     });
@@ -460,11 +462,11 @@ void CLumivorDlg::OnStartCapture() {
         WriteProfileString(kSection, kEntryAviFolder, file.absolutePath());
     }
     const std::string path = m_aviFile.toStdString();
-    RunCommand([&](CommandUi& ui, UiCallQueue& onUi) {
+    RunCommand([&](CommandUi& ui, HandOff& onUi) {
         // The compressor dialog is a window: asked for on this thread.
         const CompressorChooser chooseOnUi = [&] {
             std::optional<CompressorChoice> choice;
-            onUi.Call([&] { choice = choose(); });
+            (void)onUi.Call([&] { choice = choose(); });
             return choice;
         };
         RunCapture(*m_session, setup, address, path, chooseOnUi, ui);
@@ -486,7 +488,7 @@ void CLumivorDlg::OnTestLan() {
         return;
     }
     bool ran = false;
-    RunCommand([&](CommandUi& ui, UiCallQueue& /*onUi*/) {
+    RunCommand([&](CommandUi& ui, HandOff& /*onUi*/) {
         ran = RunLanTest(*m_session, setup, address, ui);
     });
     const std::string& lastText = m_session->Stats().LastText();

@@ -1,8 +1,9 @@
 #pragma once
 // Lumivor's main window: the robot address, picture kind, colour-detection display, aspect
 // ratio, sound and AVI file, and the three commands Preview, Start Capture and Test LAN, each
-// of which runs to its end inside its button handler: the command itself on a thread of its
-// own, while the handler goes on handling this thread's events (drawing, the stop keys).
+// of which runs to its end inside its button handler: the command itself as a job of the
+// dialog's link worker, while the handler goes on handling this thread's events (drawing, the
+// stop keys).
 
 #include <QDialog>
 #include <QIcon>
@@ -18,8 +19,9 @@
 #include "camtool/CameraSetup.h"
 #include "camtool/DialogCommandUi.h"
 #include "camtool/NewestOnly.h"
-#include "camtool/UiCallQueue.h"
 #include "platform/AddressText.h"
+#include "platform/HandOff.h"
+#include "platform/LinkWorker.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -33,8 +35,6 @@ inline constexpr char kMessageNoAudio[] = "No audio device\nTurn off audio and t
 inline constexpr char kMessageRangePrompt[] = "Please enter an integer between 0 and 255.";
 inline constexpr char kAboutItemText[] = "&About Lumivor...";
 inline constexpr int kAboutCommandId = 16;
-// Set to 0, the commands talk to the robot on the window's own thread (for measuring).
-inline constexpr char kCommandThreadVariable[] = "KORVA_CAMERA_WORKER";
 
 class CLumivorDlg : public QDialog {
 public:
@@ -46,7 +46,6 @@ public:
     [[nodiscard]] bool BuildSetup(CameraSetup& setup, RobotAddress& address);
     [[nodiscard]] bool ConnectRobot(const RobotAddress& address);
     void DisconnectRobot();
-    void DrawColorOverlay(CameraSetup& setup);
 
     void OnPreview();
     void OnStartCapture();
@@ -71,6 +70,9 @@ public:
     // keys are read: tests that act between passes.
     void SetPassHook(std::function<void()> hook) { m_passHook = std::move(hook); }
     [[nodiscard]] bool CommandRunning() const { return m_commandRunning; }
+    // For measuring: the longest stretch a command has worked on the robot between two stop
+    // tests or calls to this thread, which would have held this thread had it run the commands.
+    [[nodiscard]] double LongestCommandStretchMs() const { return m_longestCommandStretchMs; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -88,17 +90,16 @@ private:
     void LoadControls();
     [[nodiscard]] bool SaveControls();
     [[nodiscard]] bool SaveAddressByte(QLineEdit* edit, std::uint8_t& field);
-    using Command = std::function<void(CommandUi& ui, UiCallQueue& onUi)>;
-    // Runs the command on its thread (or here, with the thread switched off) and returns when
-    // it ended; this thread handles its events meanwhile. The command reaches the windows
-    // through `ui` and `onUi` only.
+    using Command = std::function<void(CommandUi& ui, HandOff& onUi)>;
+    // Runs the command on the worker and returns when it ended; this thread handles its events
+    // meanwhile. The command reaches the windows through `ui` and `onUi` only.
     void RunCommand(const Command& command);
     void ShowPreviewWindow(PreviewWindow& window, const CameraSetup& setup);
     // The command's thread, once the link is open: the loop, then the closing.
-    void RunPreview(CameraSetup& setup, PreviewWindow& window, CommandUi& ui, UiCallQueue& onUi);
+    void RunPreview(CameraSetup& setup, PreviewWindow& window, CommandUi& ui, HandOff& onUi);
     void ShowAbout();
 
-    // Fields, in the order of the data exchange's table.
+    // The choices as the controls last held them.
     ColourMode m_colourMode = ColourMode::None;
     QString m_aviFile;  // a time-stamped name in the videos folder unless chosen
     RobotAddress m_address = kDefaultRobotAddress;  // dotted order
@@ -125,10 +126,12 @@ private:
     CompressorChooser m_chooser;
     int m_previewFramesShown = 0;
     bool m_previewSaidFinishingSound = false;
-    const bool m_commandThreadWanted;
     bool m_commandRunning = false;
+    double m_longestCommandStretchMs = 0;
     std::function<void()> m_passHook;
     // The preview's newest composed picture, from the command's thread to the window.
     NewestOnly<std::vector<std::uint8_t>> m_previewFrame;
     std::vector<std::uint8_t> m_previewFrameShown;
+    // Runs the commands; last, so that it stops before what its jobs use goes.
+    LinkWorker m_worker;
 };

@@ -1,12 +1,14 @@
 #include "camtool/RelayedCommandUi.h"
 
+#include <algorithm>
+
 void RelayedCommandUi::StopWatching() {
     m_watching = false;
     m_stop = false;
 }
 
 void RelayedCommandUi::ShowMessage(const std::string& text) {
-    m_onUi.Call([this, &text] {
+    CallOnUi([this, &text] {
         StopWatching();
         m_inner.ShowMessage(text);
     });
@@ -15,7 +17,7 @@ void RelayedCommandUi::ShowMessage(const std::string& text) {
 
 bool RelayedCommandUi::AskYesNo(const std::string& text) {
     bool yes = false;
-    m_onUi.Call([this, &text, &yes] {
+    CallOnUi([this, &text, &yes] {
         StopWatching();
         yes = m_inner.AskYesNo(text);
     });
@@ -46,9 +48,9 @@ void RelayedCommandUi::CloseStatus() {
 }
 
 bool RelayedCommandUi::StopRequested() {
-    if (!m_loopAsked || m_passHook || !m_onUi.Threaded()) {
+    if (!m_loopAsked || m_passHook) {
         m_loopAsked = true;
-        m_onUi.Call([this] {
+        CallOnUi([this] {
             if (m_passHook) {
                 m_passHook();
             }
@@ -57,12 +59,16 @@ bool RelayedCommandUi::StopRequested() {
                 m_stop = true;
             }
         });
+    } else {
+        // Run on the user-interface thread, every stop test would let it handle its events.
+        EndStretch();
+        m_stretchStart = Clock::now();
     }
     return m_stop.load();
 }
 
 void RelayedCommandUi::FlushInput() {
-    m_onUi.Call([this] {
+    CallOnUi([this] {
         StopWatching();
         m_inner.FlushInput();
     });
@@ -77,4 +83,24 @@ void RelayedCommandUi::WatchStopKeys() {
     if (m_watching && m_inner.StopRequested()) {
         m_stop = true;
     }
+}
+
+void RelayedCommandUi::MarkCommandStart() {
+    m_stretchStart = Clock::now();
+}
+
+void RelayedCommandUi::MarkCommandEnd() {
+    EndStretch();
+}
+
+void RelayedCommandUi::CallOnUi(const std::function<void()>& work) {
+    EndStretch();
+    (void)m_onUi.Call(work);
+    m_stretchStart = Clock::now();
+}
+
+void RelayedCommandUi::EndStretch() {
+    const double ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - m_stretchStart).count();
+    m_longestStretchMs = std::max(m_longestStretchMs, ms);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Work handed to one owner thread (the window's) from any thread: it runs there, in the order
 // it was handed over, when the owner runs RunPending. Post leaves it to run; Call waits until
-// it ran. The owner is the thread that made the hand-off.
+// it ran. The owner is the thread that made the hand-off; the threads that hand work over must
+// be done with it before it goes.
 
 #include <condition_variable>
 #include <deque>

@@ -38,6 +38,7 @@ public:
     [[nodiscard]] HandOff& HandBacks() { return m_handOff; }
     // Owner's thread: lets the running job end (its calls to the owner's thread are refused
     // from now), drops the jobs not started and the hand-backs not run, and ends the thread.
+    // Not from inside work a job waits for with HandBacks().Call: that job cannot end first.
     void Stop();
 
 private:

@@ -2,11 +2,13 @@
 // captures, behind a slow link (40,000 bytes a second) and at full speed: an event-loop probe,
 // a 5 ms timer, records how late it fires. Each run is a child process of its own (a fresh
 // application and simulator on a loopback address of its own); this process prints the table.
-// Every run is made twice: with the programs' link threads, and with them switched off (the
-// exchanges on the user-interface thread), for comparison in the same run.
+// Beside the stall, each run measures the longest exchange with the robot that the programs'
+// link threads made: Korvalis's longest tick, Lumivor's longest stretch of a command between
+// two stop tests. Without the thread, the user-interface thread would have stood still that
+// long.
 //
 //   ui_event_loop_bench            every run, the figures and the goal
-//   ui_event_loop_bench --smoke    each program for a second at full speed, threads on
+//   ui_event_loop_bench --smoke    each program for a second at full speed
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +33,9 @@
 
 #include "camtool/LumivorDlg.h"
 #include "monitor/ui/KorvaDoc.h"
+#include "monitor/ui/KorvaView.h"
 #include "monitor/ui/KorvalisApp.h"
+#include "monitor/ui/MainFrame.h"
 #include "platform/EventLoopProbe.h"
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"
@@ -52,7 +57,6 @@ struct Run {
     Program program;
     std::int64_t bytesPerSecond;  // 0: no limit
     int seconds;
-    bool threaded;  // the exchanges on the program's link thread
 };
 
 // What a child reports on its last line of standard output.
@@ -63,6 +67,7 @@ struct Figures {
     double seconds = 0;
     int messages = 0;
     double stoppingMs = -1;  // Lumivor: from Escape until the command has ended; -1: none
+    double robotWaitMs = 0;  // the longest exchange on the link thread
 };
 
 const char* NameOf(Program program) {
@@ -72,8 +77,9 @@ const char* NameOf(Program program) {
 void PrintFigures(const Figures& f) {
     std::printf(
         "%s longest_ms=%.2f firings=%lld pictures=%lld seconds=%.2f messages=%d "
-        "stopping_ms=%.2f\n",
-        kResultTag, f.longestMs, f.firings, f.pictures, f.seconds, f.messages, f.stoppingMs);
+        "stopping_ms=%.2f robot_wait_ms=%.2f\n",
+        kResultTag, f.longestMs, f.firings, f.pictures, f.seconds, f.messages, f.stoppingMs,
+        f.robotWaitMs);
     std::fflush(stdout);
 }
 
@@ -84,9 +90,9 @@ bool ParseFigures(const std::string& output, Figures& f) {
     }
     return std::sscanf(output.c_str() + at,
                        "probe: longest_ms=%lf firings=%lld pictures=%lld seconds=%lf "
-                       "messages=%d stopping_ms=%lf",
+                       "messages=%d stopping_ms=%lf robot_wait_ms=%lf",
                        &f.longestMs, &f.firings, &f.pictures, &f.seconds, &f.messages,
-                       &f.stoppingMs) == 6;
+                       &f.stoppingMs, &f.robotWaitMs) == 7;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -138,6 +144,8 @@ int MeasureKorvalis(const Run& run) {
             probe.Stop();
         }
         figures.seconds = SecondsSince(start);
+        const CKorvaView* view = korvalis.MainFrame() ? korvalis.MainFrame()->View() : nullptr;
+        figures.robotWaitMs = view ? view->Stats().longestTickMs : 0.0;
         korvalis.ExitInstance();
         figures.longestMs = probe.LongestLatenessMs();
         figures.firings = probe.Count();
@@ -198,16 +206,16 @@ int MeasureLumivor(const Run& run, const std::string& folder) {
     {
         CLumivorDlg dialog;
         dialog.show();
-        const char* addressIds[] = {"1014", "1015", "1016", "1017"};
+        const char* addressIds[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
         for (std::size_t i = 0; i < 4; ++i) {
             Control<QLineEdit>(dialog, addressIds[i])->setText(QString::number(sim.address[i]));
         }
-        Control<QRadioButton>(dialog, "1024")->setChecked(true);     // YUV10
-        Control<QRadioButton>(dialog, "1022")->setChecked(true);     // 8 separate (border)
-        Control<QAbstractButton>(dialog, "1001")->setChecked(true);  // Audio
+        Control<QRadioButton>(dialog, "yuv10Kind")->setChecked(true);
+        Control<QRadioButton>(dialog, "colourBorder")->setChecked(true);
+        Control<QAbstractButton>(dialog, "audioCheck")->setChecked(true);
         const std::string file = folder + "/capture.avi";
         std::filesystem::remove(file);
-        Control<QLineEdit>(dialog, "1018")->setText(QString::fromStdString(file));
+        Control<QLineEdit>(dialog, "aviFileName")->setText(QString::fromStdString(file));
 
         EventLoopProbe probe;
         const auto start = std::chrono::steady_clock::now();
@@ -224,7 +232,7 @@ int MeasureLumivor(const Run& run, const std::string& folder) {
         });
 
         probe.Start();
-        Control<QPushButton>(dialog, "1030")->click();
+        Control<QPushButton>(dialog, "captureButton")->click();
         probe.Stop();
         SendKey(stopKeyTarget, QEvent::KeyRelease);
         if (figures.firings == 0) {
@@ -232,6 +240,7 @@ int MeasureLumivor(const Run& run, const std::string& folder) {
             return 1;
         }
         figures.stoppingMs = probe.LongestLatenessMs();
+        figures.robotWaitMs = dialog.LongestCommandStretchMs();
     }
     figures.pictures = sim->Counts().pictures;
     figures.messages = s_messages;
@@ -303,69 +312,65 @@ int RunAll(const std::string& self, bool smoke) {
     PrepareChildEnvironment(folder);
     std::vector<Run> runs;
     for (const Program program : {Program::Korvalis, Program::Lumivor}) {
-        for (const bool threaded : {true, false}) {
-            if (smoke && !threaded) {
-                continue;
-            }
-            if (!smoke) {
-                runs.push_back({program, kSlowLinkBytesPerSecond, kSlowRunSeconds, threaded});
-            }
-            runs.push_back({program, 0, smoke ? kSmokeRunSeconds : kFastRunSeconds, threaded});
+        if (!smoke) {
+            runs.push_back({program, kSlowLinkBytesPerSecond, kSlowRunSeconds});
         }
+        runs.push_back({program, 0, smoke ? kSmokeRunSeconds : kFastRunSeconds});
     }
     std::printf(
         "The user-interface thread's longest stall: how late a 5 ms timer on it fired at worst,\n"
         "while Korvalis polls (connected, every 200 ms) and while Lumivor captures (YUV10, eight\n"
         "maps, sound, Motion JPEG); \"stopping\" is from Escape until Lumivor's command "
-        "ended.\n\n");
-    std::printf("%-9s %-15s %-7s %8s %9s %8s %14s %14s\n", "program", "link", "thread", "seconds",
-                "pictures", "firings", "longest stall", "stopping");
+        "ended.\n"
+        "\"robot wait\" is the longest exchange with the robot on the link thread (Korvalis: a\n"
+        "tick; Lumivor: a command's stretch between two stop tests), which the user-interface\n"
+        "thread would have waited for without that thread.\n\n");
+    std::printf("%-9s %-15s %8s %9s %8s %14s %14s %14s\n", "program", "link", "seconds", "pictures",
+                "firings", "longest stall", "stopping", "robot wait");
     std::fflush(stdout);
     bool failed = false;
     double worst = 0;
-    double worstOff = 0;
+    double worstRobotWait = 0;
     for (const Run& run : runs) {
-        const char* thread = run.threaded ? "on" : "off";
         const std::string output =
             RunChild({self, "--run", NameOf(run.program), std::to_string(run.bytesPerSecond),
-                      std::to_string(run.seconds), folder, thread});
+                      std::to_string(run.seconds), folder});
         Figures f;
         if (!ParseFigures(output, f)) {
-            std::printf("%-9s %-15s %-7s  the run failed\n", NameOf(run.program),
-                        LinkText(run.bytesPerSecond).c_str(), thread);
+            std::printf("%-9s %-15s  the run failed\n", NameOf(run.program),
+                        LinkText(run.bytesPerSecond).c_str());
             failed = true;
             continue;
         }
         // The stop's own wait counts too: the window must stay live until the command ended.
-        const double longest = std::max(f.longestMs, f.stoppingMs);
-        (run.threaded ? worst : worstOff) = std::max(run.threaded ? worst : worstOff, longest);
+        worst = std::max({worst, f.longestMs, f.stoppingMs});
+        worstRobotWait = std::max(worstRobotWait, f.robotWaitMs);
         const std::string stopping = f.stoppingMs < 0 ? "-" : FormatMs(f.stoppingMs);
-        std::printf("%-9s %-15s %-7s %8.1f %9lld %8lld %14s %14s%s\n", NameOf(run.program),
-                    LinkText(run.bytesPerSecond).c_str(), thread, f.seconds, f.pictures, f.firings,
+        std::printf("%-9s %-15s %8.1f %9lld %8lld %14s %14s %14s%s\n", NameOf(run.program),
+                    LinkText(run.bytesPerSecond).c_str(), f.seconds, f.pictures, f.firings,
                     FormatMs(f.longestMs).c_str(), stopping.c_str(),
+                    FormatMs(f.robotWaitMs).c_str(),
                     f.messages > 0 ? "  (with messages, see above)" : "");
         std::fflush(stdout);
     }
     std::printf(
-        "\nLongest stall while the programs work or stop, link threads on: %.1f ms (goal: at "
-        "most %.0f ms, the UI thread never waiting for the network) %s\n",
+        "\nLongest stall while the programs work or stop: %.1f ms (goal: at most %.0f ms, the UI "
+        "thread never waiting for the network) %s\n",
         worst, kStallGoalMs, worst <= kStallGoalMs ? "met" : "MISSED");
-    if (!smoke) {
-        std::printf("The same with the link threads off: %.1f ms\n", worstOff);
-    }
+    std::printf(
+        "Longest robot exchange it would have waited for without the link threads: %.1f ms\n",
+        worstRobotWait);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return failed ? 1 : 0;
 }
 
 int RunOne(char** argv) {
-    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER on|off
+    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER
     const std::string program = argv[2];
     const Run run{program == "Lumivor" ? Program::Lumivor : Program::Korvalis, std::atoll(argv[3]),
-                  std::atoi(argv[4]), std::strcmp(argv[6], "off") != 0};
+                  std::atoi(argv[4])};
     const std::string folder = argv[5];
-    const char* threadSwitch = run.threaded ? "1" : "0";
-    ::setenv(kCommandThreadVariable, threadSwitch, 1);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     return run.program == Program::Korvalis ? MeasureKorvalis(run) : MeasureLumivor(run, folder);
@@ -374,7 +379,7 @@ int RunOne(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 7 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--run") == 0) {
         return RunOne(argv);
     }
     const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;

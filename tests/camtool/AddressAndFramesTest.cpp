@@ -10,27 +10,27 @@
 TEST_F(LumivorDialogTest, APastedAddressFillsTheFourBoxesAndADotMovesOn) {
     Dialog().show();
     QApplication::setActiveWindow(&Dialog());
-    Edit("1014")->setFocus();
-    Edit("1014")->selectAll();
+    Edit("addressBox1")->setFocus();
+    Edit("addressBox1")->selectAll();
     QApplication::clipboard()->setText(QStringLiteral("172.16.5.9"));
-    QTest::keySequence(Edit("1014"), QKeySequence::Paste);
+    QTest::keySequence(Edit("addressBox1"), QKeySequence::Paste);
     CameraSetup setup;
     RobotAddress address{};
     ASSERT_TRUE(Dialog().BuildSetup(setup, address));
     EXPECT_EQ(address, (RobotAddress{172, 16, 5, 9}));
 
-    Edit("1015")->setFocus();
-    Edit("1015")->selectAll();
-    QTest::keyClicks(Edit("1015"), "17.");
-    EXPECT_TRUE(Edit("1016")->hasFocus());
-    EXPECT_EQ(Edit("1016")->selectedText(), "5");
+    Edit("addressBox2")->setFocus();
+    Edit("addressBox2")->selectAll();
+    QTest::keyClicks(Edit("addressBox2"), "17.");
+    EXPECT_TRUE(Edit("addressBox3")->hasFocus());
+    EXPECT_EQ(Edit("addressBox3")->selectedText(), "5");
 }
 
 TEST_F(LumivorDialogTest, TheTypeButtonsStandInsideTheirFrameClearOfItsTitle) {
     const auto* group = Dialog().findChild<CDialogGroupBox*>(QStringLiteral("typeGroup"));
     ASSERT_NE(group, nullptr);
     const QRect inside = group->FrameRect().translated(group->pos()).adjusted(1, 1, -1, -1);
-    for (const char* id : {"1023", "1024"}) {
+    for (const char* id : {"jpegKind", "yuv10Kind"}) {
         EXPECT_TRUE(inside.contains(Control<QRadioButton>(id)->geometry())) << id;
     }
 }

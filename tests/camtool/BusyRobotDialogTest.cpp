@@ -48,13 +48,15 @@ TEST_F(BusyRobotDialogTest, EveryCommandEndsOnEscapeWhileTheRobotFloodsTheLink) 
     SimOptions options;
     options.flood = true;
     StartSim(options);
-    Control<QCheckBox>("1001")->setChecked(true);  // sound too: its request meets the flood
-    Edit("1018")->setText(QString::fromStdString(m_dir + "/flood.avi"));
+    Control<QCheckBox>("audioCheck")->setChecked(true);  // sound too: its request meets the flood
+    Edit("aviFileName")->setText(QString::fromStdString(m_dir + "/flood.avi"));
     Dialog().SetCompressorChooser([] { return std::optional(CompressorChoice{}); });
     const struct {
         const char* name;
         const char* button;
-    } commands[] = {{"Preview", "1028"}, {"Test LAN", "1034"}, {"Start Capture", "1030"}};
+    } commands[] = {{"Preview", "previewButton"},
+                    {"Test LAN", "testLanButton"},
+                    {"Start Capture", "captureButton"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);
         const int connections = m_sim->ConnectionsServed();
@@ -74,15 +76,15 @@ TEST_F(BusyRobotDialogTest, PreviewPlaysAtMostFourSecondsOfARobotsFloodOfSound) 
     SimOptions options;
     options.soundChunksPerReply = kAudioMaxChunks;  // 320 ms of sound every pass
     StartSim(options);
-    Control<QCheckBox>("1001")->setChecked(true);
-    Control<QRadioButton>("1021")->setChecked(true);  // no maps: many passes a second
+    Control<QCheckBox>("audioCheck")->setChecked(true);
+    Control<QRadioButton>("colourNone")->setChecked(true);  // no maps: many passes a second
     int mostQueued = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout,
                      [&] { mostQueued = std::max(mostQueued, RobotAudio::QueuedCount()); });
     watch.start(10);
     // 3 s of passes bring far more than 4 s of sound (every pass brings 320 ms).
-    const double closing = ClickAndStop("1028", 3000);
+    const double closing = ClickAndStop("previewButton", 3000);
     watch.stop();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_LE(mostQueued, RobotAudio::kPreviewQueueLimit + 1);

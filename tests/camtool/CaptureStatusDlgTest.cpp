@@ -12,7 +12,7 @@ namespace {
 TEST(CaptureStatusDlg, ShowsItsStatusAndHasRoomForEveryLineOfTheStatistics) {
     QWidget owner;
     CCaptureStatusDlg window(&owner);
-    auto* stats = window.findChild<QLabel*>("1033");
+    auto* stats = window.findChild<QLabel*>("statsText");
     ASSERT_NE(stats, nullptr);
     EXPECT_EQ(window.Stats(), "(this space for rent)");
     window.Create("Capturing");

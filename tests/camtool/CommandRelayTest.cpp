@@ -1,4 +1,4 @@
-// Guards the camera commands run on a thread of their own: calls reach the owner's thread in the
+// Guards the camera commands run on the link's worker: calls reach the owner's thread in the
 // order made, the commands say the same things as when run on the owner's thread, and a stop
 // seen while a pass waits for the robot ends the loop after that pass. Also run under
 // ThreadSanitizer.
@@ -16,18 +16,33 @@
 
 #include "camtool/CameraSession.h"
 #include "camtool/CaptureCommand.h"
-#include "camtool/CommandThread.h"
 #include "camtool/LanTest.h"
 #include "camtool/RelayedCommandUi.h"
-#include "camtool/UiCallQueue.h"
+#include "platform/LinkWorker.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 // The owner's side: sleeps until woken (or 5 ms, as a window's thread handles its timers), then
-// runs what the command's thread handed over and reads the stop keys.
+// runs what the worker handed over and reads the stop keys, until the command has ended.
 class OwnerLoop {
 public:
+    [[nodiscard]] HandOff& HandBacks() { return m_worker.HandBacks(); }
+
+    void Run(RelayedCommandUi& ui, const std::function<void()>& command) {
+        m_worker.Post(command);
+        while (!m_worker.Idle()) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_woken; });
+                m_woken = false;
+            }
+            m_worker.RunHandBacks();
+            ui.WatchStopKeys();
+        }
+    }
+
+private:
     void Wake() {
         {
             const std::lock_guard lock(m_mutex);
@@ -36,66 +51,11 @@ public:
         m_changed.notify_all();
     }
 
-    void Run(UiCallQueue& onUi, RelayedCommandUi* ui, const std::function<void()>& command) {
-        {
-            const CommandThread thread(command, [this] { Wake(); });
-            while (!thread.Finished()) {
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_changed.wait_for(lock, std::chrono::milliseconds(5),
-                                       [this] { return m_woken; });
-                    m_woken = false;
-                }
-                onUi.RunPending();
-                if (ui != nullptr) {
-                    ui->WatchStopKeys();
-                }
-            }
-        }
-        onUi.RunPending();
-    }
-
-private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_woken = false;
+    LinkWorker m_worker{[this] { Wake(); }};  // last: stopped before the rest goes
 };
-
-TEST(UiCallQueueTest, PostsAndCallsRunOnTheOwnersThreadInTheOrderMade) {
-    OwnerLoop loop;
-    UiCallQueue onUi(true, [&loop] { loop.Wake(); });
-    const std::thread::id owner = std::this_thread::get_id();
-    std::vector<int> ran;  // the owner's thread only
-    bool allOnOwner = true;
-    bool callsWaited = true;
-    loop.Run(onUi, nullptr, [&] {
-        for (int i = 0; i < 300; ++i) {
-            const auto record = [&, i] {
-                ran.push_back(i);
-                allOnOwner = allOnOwner && std::this_thread::get_id() == owner;
-            };
-            if (i % 3 == 2) {
-                onUi.Call(record);
-                // Everything made before the call has run by now.
-                callsWaited = callsWaited && ran.size() == static_cast<std::size_t>(i) + 1;
-            } else {
-                onUi.Post(record);
-            }
-        }
-    });
-    ASSERT_EQ(ran.size(), 300u);
-    for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
-    }
-    EXPECT_TRUE(allOnOwner);
-    EXPECT_TRUE(callsWaited);
-
-    UiCallQueue atOnce(false, {});
-    int calls = 0;
-    atOnce.Post([&calls] { ++calls; });
-    atOnce.Call([&calls] { ++calls; });
-    EXPECT_EQ(calls, 2) << "a queue without a thread runs every call at once";
-}
 
 // The owner's CommandUi: one line per call, in order, and the stop keys as the test sets them.
 class OwnerUi : public CommandUi {
@@ -170,15 +130,14 @@ protected:
         RunCapture(m_session, m_setup, m_address, path, fullFrames, ui);
     }
 
-    // The command relayed from a thread of its own, or on this thread when not threaded.
+    // The command relayed from the worker, or straight on this thread when not threaded.
     Outcome Run(Command command, bool threaded, OwnerUi& owner) {
-        OwnerLoop loop;
-        UiCallQueue onUi(threaded, [&loop] { loop.Wake(); });
-        RelayedCommandUi ui(owner, onUi);
         if (threaded) {
-            loop.Run(onUi, &ui, [&] { RunOn(command, ui); });
+            OwnerLoop loop;
+            RelayedCommandUi ui(owner, loop.HandBacks());
+            loop.Run(ui, [&] { RunOn(command, ui); });
         } else {
-            RunOn(command, ui);
+            RunOn(command, owner);
         }
         return {owner.lines, owner.statsShown, owner.offOwnerThread,
                 command == Command::Capture ? m_session.Writer().VideoCount()

@@ -57,14 +57,14 @@ class PreviewTest : public LumivorDialogTest {
 protected:
     void SetUp() override {
         LumivorDialogTest::SetUp();
-        Control<QCheckBox>("1001")->setChecked(false);
+        Control<QCheckBox>("audioCheck")->setChecked(false);
     }
 };
 
 TEST_F(PreviewTest, EscapeHeldBeforePreviewConnectsAndRunsNoPass) {
     StartSim();
     HoldStopKey();
-    Control<QPushButton>("1028")->click();
+    Control<QPushButton>("previewButton")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(m_sim->ConnectionsServed(), 1);
     EXPECT_FALSE(SimSaw(Command::Yuv10));
@@ -86,7 +86,7 @@ TEST_F(PreviewTest, EnterInTheDialogStartsThePreview) {
 TEST_F(PreviewTest, EscapeStillRepeatingAfterTheLoopDoesNotCloseTheDialog) {
     StartSim();
     HoldStopKeyAfter(200);
-    Control<QPushButton>("1028")->click();
+    Control<QPushButton>("previewButton")->click();
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(&Dialog(), &repeat);
     EXPECT_TRUE(Dialog().isVisible());
@@ -101,12 +101,13 @@ struct PreviewCase {
 };
 
 TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
-    const PreviewCase cases[] = {{"1021", true}, {"1022", true}, {"1026", true}, {"1026", false}};
+    const PreviewCase cases[] = {
+        {"colourNone", true}, {"colourBorder", true}, {"colourSide", true}, {"colourSide", false}};
     StartSim();
     for (const PreviewCase& c : cases) {
         SCOPED_TRACE(std::string(c.colourRadio) + (c.keepAspect ? " aspect" : " full"));
         Control<QRadioButton>(c.colourRadio)->setChecked(true);
-        Control<QCheckBox>("1000")->setChecked(c.keepAspect);
+        Control<QCheckBox>("aspectRatioCheck")->setChecked(c.keepAspect);
         QRect seen;
         Qt::WindowFlags flags;
         QImage picture;
@@ -122,7 +123,7 @@ TEST_F(PreviewTest, ShowsFramesInAFramelessWindowPlacedByTheGeometryRule) {
             }
             HoldStopKey();
         });
-        Control<QPushButton>("1028")->click();
+        Control<QPushButton>("previewButton")->click();
         ReleaseStopKey();
         EXPECT_TRUE(m_messages.Texts().isEmpty());
         EXPECT_GT(Dialog().PreviewFramesShown(), 0);
@@ -153,9 +154,9 @@ TEST_F(PreviewTest, PlaysTheRobotsSoundWhileAudioIsChecked) {
     for (int i = 0; i < 3; ++i) {
         m_sim->QueuePayload(Command::AudioChunks, std::vector<std::uint8_t>(20560, 0));
     }
-    Control<QCheckBox>("1001")->setChecked(true);
+    Control<QCheckBox>("audioCheck")->setChecked(true);
     HoldStopKeyAfter(300);
-    Control<QPushButton>("1028")->click();
+    Control<QPushButton>("previewButton")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_TRUE(SimSaw(Command::AudioStart));
     EXPECT_TRUE(SimSaw(Command::AudioChunks));
@@ -186,7 +187,7 @@ TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
         }
         HoldStopKey();
     });
-    Control<QPushButton>("1034")->click();
+    Control<QPushButton>("testLanButton")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty());
     EXPECT_EQ(status, "LAN Test");
     EXPECT_TRUE(stats.startsWith("captured ")) << stats.toStdString();
@@ -207,11 +208,11 @@ TEST_F(LumivorDialogTest, TestLanCountsPicturesInTheStatusWindowUntilStopped) {
 
 TEST_F(LumivorDialogTest, TestLanWithoutARobotSaysFailedToConnect) {
     const auto address = UniqueLoopbackAddress();  // nobody listens there
-    const char* ids[] = {"1014", "1015", "1016", "1017"};
+    const char* ids[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
     for (int i = 0; i < 4; ++i) {
         Edit(ids[i])->setText(QString::number(address[static_cast<std::size_t>(i)]));
     }
-    Control<QPushButton>("1034")->click();
+    Control<QPushButton>("testLanButton")->click();
     EXPECT_EQ(m_messages.Texts(), QStringList{"Failed to connect"});
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
 }
@@ -221,7 +222,7 @@ protected:
     void SetUp() override {
         LumivorDialogTest::SetUp();
         m_path = m_dir + "/dialog.avi";
-        Edit("1018")->setText(QString::fromStdString(m_path));
+        Edit("aviFileName")->setText(QString::fromStdString(m_path));
     }
     void TearDown() override {
         (void)Dialog().Session().Writer().Close();
@@ -232,10 +233,10 @@ protected:
 
 TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
     StartSim();
-    Control<QRadioButton>("1022")->setChecked(true);
+    Control<QRadioButton>("colourBorder")->setChecked(true);
     AnswerCompressorDialog(CompressorChoice{CompressorChoice::Kind::MotionJpeg, 50});
     HoldStopKeyAfter(400);
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
     const int frames = Dialog().Session().Writer().VideoCount();
@@ -248,7 +249,7 @@ TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
     EXPECT_EQ(StreamCount(m_path), 2) << "audio is checked by default";
     EXPECT_EQ(DecodeErrors(m_path), "");
     // The next capture gets a new name beside this one instead of replacing it.
-    const QString next = Edit("1018")->text();
+    const QString next = Edit("aviFileName")->text();
     EXPECT_NE(next.toStdString(), m_path);
     EXPECT_TRUE(next.startsWith(QString::fromStdString(m_dir) + "/Lumivor-")) << next.toStdString();
     EXPECT_EQ(ReadProfileString("Settings", "AviFolder").toStdString(), m_dir);
@@ -257,7 +258,7 @@ TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
 TEST_F(CaptureDialogTest, CancellingTheCompressorDialogCannotCreateTheFile) {
     StartSim();
     AnswerCompressorDialog(std::nullopt);
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     EXPECT_EQ(m_messages.Texts(),
               QStringList{QString::fromStdString("Can't create AVI file '" + m_path + "'")});
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
@@ -268,7 +269,7 @@ TEST_F(CaptureDialogTest, AnsweringNoLeavesTheFileAndOpensNoStatusWindow) {
     StartSim();
     { std::ofstream(m_path) << "keep me"; }
     m_messages.AnswerQuestionsWith(MessageAnswer::No);
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     EXPECT_EQ(m_messages.Texts(), QStringList{"File exists, replace ?"});
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
     EXPECT_EQ(FindTopLevel("Lumivor"), &Dialog()) << "no other window with the caption";
@@ -283,7 +284,7 @@ TEST_F(CaptureDialogTest, EscapeHeldAtTheStartLeavesHeadersAndNoFrames) {
     StartSim();
     AnswerCompressorDialog(CompressorChoice{});
     HoldStopKey();
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(StreamCount(m_path), 2);
     EXPECT_EQ(ProbeStream(m_path, "v:0")["nb_read_packets"], "0");
@@ -313,7 +314,7 @@ TEST_F(CaptureDialogTest, EscapeTappedJustAfterOkStopsTheCaptureBeforeItsFirstPa
     for (const char* target : targets) {
         SCOPED_TRACE(target);
         std::filesystem::remove(m_path);
-        Edit("1018")->setText(QString::fromStdString(m_path));
+        Edit("aviFileName")->setText(QString::fromStdString(m_path));
         AcceptCompressorDialogThen([this, target](CompressorDialog& compressor) {
             QWidget* window = &compressor;
             if (std::string(target) == "main dialog") {
@@ -325,7 +326,7 @@ TEST_F(CaptureDialogTest, EscapeTappedJustAfterOkStopsTheCaptureBeforeItsFirstPa
         });
         HoldStopKeyAfter(3000);  // ends a capture that missed the tap
         const long long picturesBefore = m_sim->Counts().pictures;
-        Control<QPushButton>("1030")->click();
+        Control<QPushButton>("captureButton")->click();
         ReleaseStopKey();
         EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
         EXPECT_TRUE(Dialog().isVisible());
@@ -343,7 +344,7 @@ TEST_F(CaptureDialogTest, TheCompressorDialogLeavesTheStatusWindowInSight) {
         status = Dialog().Ui().StatusWindow()->frameGeometry();
         HoldStopKey();
     });
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     ReleaseStopKey();
     ASSERT_FALSE(status.isEmpty());
     EXPECT_FALSE(compressor.intersects(status))
@@ -357,9 +358,9 @@ TEST_F(CaptureDialogTest, TheWindowKeepsHandlingEventsWhileAPassWaitsAndItsStopE
     SimOptions options;
     options.bytesPerSecond = 40000;  // most of a second a picture
     StartSim(options);
-    Control<QRadioButton>("1024")->setChecked(true);
-    Control<QRadioButton>("1021")->setChecked(true);
-    Control<QCheckBox>("1001")->setChecked(false);
+    Control<QRadioButton>("yuv10Kind")->setChecked(true);
+    Control<QRadioButton>("colourNone")->setChecked(true);
+    Control<QCheckBox>("audioCheck")->setChecked(false);
     Dialog().SetCompressorChooser([] { return std::optional(CompressorChoice{}); });
     int firings = 0;
     long long picturesAtStop = -1;
@@ -370,13 +371,13 @@ TEST_F(CaptureDialogTest, TheWindowKeepsHandlingEventsWhileAPassWaitsAndItsStopE
             return;
         }
         clock.stop();
-        Control<QPushButton>("1034")->click();  // another command meanwhile is not started
-        Dialog().close();                       // nor is the window closed under the capture
+        Control<QPushButton>("testLanButton")->click();  // another command meanwhile is not started
+        Dialog().close();  // nor is the window closed under the capture
         picturesAtStop = m_sim->Counts().pictures;
         HoldStopKey();
     });
     clock.start(10);
-    Control<QPushButton>("1030")->click();
+    Control<QPushButton>("captureButton")->click();
     ReleaseStopKey();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     ASSERT_GE(picturesAtStop, 0) << "the window's thread stood still while the capture ran";

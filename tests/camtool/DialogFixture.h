@@ -63,7 +63,7 @@ protected:
     void StartSim(SimOptions options = {}) {
         m_sim = StartSimOnUniqueAddress(options);
         ASSERT_TRUE(m_sim.Started());
-        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        const char* ids[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
         for (int i = 0; i < 4; ++i) {
             Edit(ids[i])->setText(QString::number(m_sim.address[static_cast<std::size_t>(i)]));
         }

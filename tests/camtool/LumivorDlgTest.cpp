@@ -35,7 +35,7 @@ TEST_F(LumivorDialogTest, TheStoredAddressFillsTheEditsWhenItHasFourNumbers) {
     for (const StoredAddressCase& c : cases) {
         WriteProfileString("Settings", "IPADDR", c.stored);
         m_dialog.reset();
-        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        const char* ids[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(Edit(ids[i])->text(), c.shown[i]) << c.stored << " edit " << ids[i];
         }
@@ -44,31 +44,31 @@ TEST_F(LumivorDialogTest, TheStoredAddressFillsTheEditsWhenItHasFourNumbers) {
 
 TEST_F(LumivorDialogTest, StartsWithTheDefaultChoices) {
     EXPECT_EQ(Dialog().windowTitle(), "Lumivor");
-    EXPECT_TRUE(Control<QRadioButton>("1021")->isChecked()) << "colour None";
-    EXPECT_TRUE(Control<QRadioButton>("1024")->isChecked()) << "YUV10";
-    EXPECT_TRUE(Control<QCheckBox>("1000")->isChecked()) << "aspect ratio";
-    EXPECT_TRUE(Control<QCheckBox>("1001")->isChecked()) << "audio";
+    EXPECT_TRUE(Control<QRadioButton>("colourNone")->isChecked()) << "colour None";
+    EXPECT_TRUE(Control<QRadioButton>("yuv10Kind")->isChecked()) << "YUV10";
+    EXPECT_TRUE(Control<QCheckBox>("aspectRatioCheck")->isChecked()) << "aspect ratio";
+    EXPECT_TRUE(Control<QCheckBox>("audioCheck")->isChecked()) << "audio";
     // A time-stamped name in the videos folder, which is made when missing.
     const QString videos = QString::fromStdString(m_dir) + "/Videos";
     EXPECT_TRUE(QDir(videos).exists());
     EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(videos) +
                                    "/Lumivor-20\\d{6}-\\d{6}\\.avi$")
-                    .match(Edit("1018")->text())
+                    .match(Edit("aviFileName")->text())
                     .hasMatch())
-        << Edit("1018")->text().toStdString();
-    EXPECT_TRUE(Control<QPushButton>("1028")->isDefault()) << "Enter starts the preview";
+        << Edit("aviFileName")->text().toStdString();
+    EXPECT_TRUE(Control<QPushButton>("previewButton")->isDefault()) << "Enter starts the preview";
     EXPECT_FALSE(Dialog().windowIcon().isNull());
     // Controls stand left to right in the address's order.
-    EXPECT_LT(Edit("1014")->x(), Edit("1015")->x());
-    EXPECT_LT(Edit("1015")->x(), Edit("1016")->x());
-    EXPECT_LT(Edit("1016")->x(), Edit("1017")->x());
+    EXPECT_LT(Edit("addressBox1")->x(), Edit("addressBox2")->x());
+    EXPECT_LT(Edit("addressBox2")->x(), Edit("addressBox3")->x());
+    EXPECT_LT(Edit("addressBox3")->x(), Edit("addressBox4")->x());
 }
 
 TEST_F(LumivorDialogTest, TheSetupFollowsTheChoices) {
-    Control<QRadioButton>("1026")->setChecked(true);
-    Control<QRadioButton>("1023")->setChecked(true);
-    Control<QCheckBox>("1001")->setChecked(false);
-    Edit("1014")->setText(" 7 ");
+    Control<QRadioButton>("colourSide")->setChecked(true);
+    Control<QRadioButton>("jpegKind")->setChecked(true);
+    Control<QCheckBox>("audioCheck")->setChecked(false);
+    Edit("addressBox1")->setText(" 7 ");
     CameraSetup setup;
     RobotAddress address{};
     ASSERT_TRUE(Dialog().BuildSetup(setup, address));
@@ -84,11 +84,11 @@ TEST_F(LumivorDialogTest, TheSetupFollowsTheChoices) {
 
 TEST_F(LumivorDialogTest, AnAddressByteOutOfRangePromptsAndConnectsNowhere) {
     StartSim();
-    Edit("1017")->setText("256");
-    Control<QPushButton>("1028")->click();
+    Edit("addressBox4")->setText("256");
+    Control<QPushButton>("previewButton")->click();
     EXPECT_EQ(m_messages.Texts(),
               (QStringList{"Please enter an integer between 0 and 255.", "Invalid data entered"}));
-    EXPECT_EQ(Dialog().focusWidget(), Edit("1017"));
+    EXPECT_EQ(Dialog().focusWidget(), Edit("addressBox4"));
     EXPECT_EQ(m_sim->ConnectionsServed(), 0);
 }
 
@@ -96,13 +96,13 @@ TEST_F(LumivorDialogTest, TheThirdByteIsCheckedFirst) {
     const struct { const char* text; } bad[] = {{"256"}, {"-1"}, {""}, {"1x"}};
     for (const auto& b : bad) {
         m_messages.Clear();
-        Edit("1014")->setText(b.text);
-        Edit("1016")->setText(b.text);
+        Edit("addressBox1")->setText(b.text);
+        Edit("addressBox3")->setText(b.text);
         CameraSetup setup;
         RobotAddress address{};
         EXPECT_FALSE(Dialog().BuildSetup(setup, address)) << b.text;
         EXPECT_EQ(m_messages.Texts().size(), 1) << b.text;
-        EXPECT_EQ(Dialog().focusWidget(), Edit("1016")) << b.text;
+        EXPECT_EQ(Dialog().focusWidget(), Edit("addressBox3")) << b.text;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(LumivorDialogTest, ARefusedVersionShowsBothMessagesFromACommand) {
     SimOptions old;
     old.minor = 51;
     StartSim(old);
-    Control<QPushButton>("1034")->click();
+    Control<QPushButton>("testLanButton")->click();
     EXPECT_EQ(m_messages.Texts(), (QStringList{kMessageOldVersion, "Failed to connect"}));
     EXPECT_FALSE(Dialog().Session().Link().IsOpen());
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
@@ -191,29 +191,29 @@ TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
 }
 
 TEST_F(LumivorDialogTest, TheChoicesAreRememberedForTheNextStart) {
-    Control<QRadioButton>("1023")->setChecked(true);  // JPEG
-    Control<QRadioButton>("1022")->setChecked(true);  // 8 separate
-    Control<QCheckBox>("1000")->setChecked(false);
-    Control<QCheckBox>("1001")->setChecked(false);
+    Control<QRadioButton>("jpegKind")->setChecked(true);
+    Control<QRadioButton>("colourBorder")->setChecked(true);
+    Control<QCheckBox>("aspectRatioCheck")->setChecked(false);
+    Control<QCheckBox>("audioCheck")->setChecked(false);
     Dialog().reject();  // Escape or the close box
     m_dialog.reset();
-    EXPECT_TRUE(Control<QRadioButton>("1023")->isChecked());
-    EXPECT_TRUE(Control<QRadioButton>("1022")->isChecked());
-    EXPECT_FALSE(Control<QCheckBox>("1000")->isChecked());
-    EXPECT_FALSE(Control<QCheckBox>("1001")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("jpegKind")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("colourBorder")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("aspectRatioCheck")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("audioCheck")->isChecked());
 
     // A hand-edited profile value out of range is ignored, not obeyed.
     WriteProfileString("Settings", "ColorMode", "7");
     WriteProfileString("Settings", "PictureKind", "x");
     m_dialog.reset();
-    EXPECT_TRUE(Control<QRadioButton>("1021")->isChecked());
-    EXPECT_TRUE(Control<QRadioButton>("1024")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("colourNone")->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>("yuv10Kind")->isChecked());
 }
 
 TEST_F(LumivorDialogTest, AnAddressGivenAtStartReplacesTheStoredOne) {
     WriteProfileString("Settings", "IPADDR", "10.0.1.9");
     Dialog().SetAddress({192, 168, 4, 20});
-    const char* ids[] = {"1014", "1015", "1016", "1017"};
+    const char* ids[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
     const char* shown[] = {"192", "168", "4", "20"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Edit(ids[i])->text(), shown[i]);
@@ -223,7 +223,7 @@ TEST_F(LumivorDialogTest, AnAddressGivenAtStartReplacesTheStoredOne) {
 TEST_F(LumivorDialogTest, BrowseChoosesTheFileAndItsFolderIsRemembered) {
     const QString folder = QString::fromStdString(m_dir) + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(folder));
-    auto* browse = Control<QPushButton>("browse");
+    auto* browse = Control<QPushButton>("browseButton");
     ASSERT_NE(browse, nullptr);
     EXPECT_EQ(browse->text(), "Browse...");
     // Answers the save dialog once it is up: a name without extension gets ".avi".
@@ -237,7 +237,7 @@ TEST_F(LumivorDialogTest, BrowseChoosesTheFileAndItsFolderIsRemembered) {
         static_cast<QDialog*>(dialog)->accept();  // as the Save button does
     });
     browse->click();
-    EXPECT_EQ(Edit("1018")->text(), folder + "/garden.avi");
+    EXPECT_EQ(Edit("aviFileName")->text(), folder + "/garden.avi");
 
     // Cancel keeps the name.
     QTimer::singleShot(0, &Dialog(), [] {
@@ -246,11 +246,11 @@ TEST_F(LumivorDialogTest, BrowseChoosesTheFileAndItsFolderIsRemembered) {
         }
     });
     browse->click();
-    EXPECT_EQ(Edit("1018")->text(), folder + "/garden.avi");
+    EXPECT_EQ(Edit("aviFileName")->text(), folder + "/garden.avi");
 
     m_dialog.reset();
-    EXPECT_TRUE(Edit("1018")->text().startsWith(folder + "/Lumivor-"))
-        << Edit("1018")->text().toStdString();
+    EXPECT_TRUE(Edit("aviFileName")->text().startsWith(folder + "/Lumivor-"))
+        << Edit("aviFileName")->text().toStdString();
 }
 
 TEST(AviFileName, AnExistingNameGetsANumber) {

@@ -10,8 +10,8 @@ using NoAudioDevice = LumivorDialogTest;
 
 TEST_F(NoAudioDevice, PreviewWithAudioButNoDeviceSaysSoAndConnectsNowhere) {
     StartSim();
-    Control<QCheckBox>("1001")->setChecked(true);
-    Control<QPushButton>("1028")->click();
+    Control<QCheckBox>("audioCheck")->setChecked(true);
+    Control<QPushButton>("previewButton")->click();
     EXPECT_EQ(m_messages.Texts(), QStringList{"No audio device\nTurn off audio and try again"});
     EXPECT_EQ(m_sim->ConnectionsServed(), 0);
 }

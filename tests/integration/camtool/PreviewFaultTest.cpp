@@ -53,12 +53,12 @@ const std::vector<PreviewScenario>& Scenarios() {
     static const std::vector<PreviewScenario> scenarios = {
         {"Yuv10StallsOnEveryCommand",
          false,
-         "1022",
+         "colourBorder",
          {{FaultKind::Stall, kYuv}, {FaultKind::Stall, kMap}, {FaultKind::Stall, kAudio}}},
-        {"JpegStall", true, "1021", {{FaultKind::Stall, kJpeg}}},
+        {"JpegStall", true, "colourNone", {{FaultKind::Stall, kJpeg}}},
         {"LengthsOutsideEveryWindowAndJunk",
          false,
-         "1026",
+         "colourSide",
          {{FaultKind::Length, kYuv, 31699},
           {FaultKind::LengthWordOnly, kYuv, -5},
           {FaultKind::LengthWordOnly, kMap, INT_MAX},
@@ -69,11 +69,11 @@ const std::vector<PreviewScenario>& Scenarios() {
           {FaultKind::Random, kMap, 0, 3},
           {FaultKind::Random, kAudio, 0, 3},
           {FaultKind::ZeroAlways, kYuv, 0, 2}}},
-        {"ClosedMidPicture", false, "1022", {{FaultKind::CloseAt, kYuv, 1000, 3}}},
-        {"ClosedMidSound", true, "1021", {{FaultKind::CloseAt, kAudio, 6, 3}}},
+        {"ClosedMidPicture", false, "colourBorder", {{FaultKind::CloseAt, kYuv, 1000, 3}}},
+        {"ClosedMidSound", true, "colourNone", {{FaultKind::CloseAt, kAudio, 6, 3}}},
         {"RobotKilledAndRestarted",
          false,
-         "1022",
+         "colourBorder",
          {{FaultKind::KillSim, 0, 0, 3}, {FaultKind::RestartSim, 0, 0, 3}}},
     };
     return scenarios;
@@ -98,11 +98,11 @@ protected:
         ASSERT_TRUE(m_sim.Start());
         m_dialog = std::make_unique<CLumivorDlg>();
         m_dialog->show();
-        const char* ids[] = {"1014", "1015", "1016", "1017"};
+        const char* ids[] = {"addressBox1", "addressBox2", "addressBox3", "addressBox4"};
         for (std::size_t i = 0; i < 4; ++i) {
             m_dialog->findChild<QLineEdit*>(ids[i])->setText(QString::number(m_sim.Address()[i]));
         }
-        m_dialog->findChild<QCheckBox*>("1001")->setChecked(true);
+        m_dialog->findChild<QCheckBox*>("audioCheck")->setChecked(true);
     }
     void TearDown() override {
         ReleaseStopKey();
@@ -110,7 +110,7 @@ protected:
     }
 
     void Choose(const PreviewScenario& s) {
-        m_dialog->findChild<QRadioButton*>(s.jpeg ? "1023" : "1024")->setChecked(true);
+        m_dialog->findChild<QRadioButton*>(s.jpeg ? "jpegKind" : "yuv10Kind")->setChecked(true);
         m_dialog->findChild<QRadioButton*>(s.colourRadio)->setChecked(true);
     }
 
@@ -141,7 +141,7 @@ protected:
                 HoldStopKey();
             }
         });
-        m_dialog->findChild<QPushButton*>("1028")->click();
+        m_dialog->findChild<QPushButton*>("previewButton")->click();
         m_dialog->SetPassHook({});
         ReleaseStopKey();
         return campaign;

@@ -1,10 +1,12 @@
 // Guards the link's thread: jobs one at a time in the order posted, hand-backs on the owner's
-// thread in the same order and only when delivered, waiting that really waits, and a stop
-// that ends cleanly with a job running.
+// thread in the same order and only when delivered, waiting that really waits, a stop that
+// ends cleanly with a job running (also one that waits for the owner's thread), and posts
+// only from the owner's thread. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +16,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+#ifdef NDEBUG
+constexpr bool kAssertionsAbort = false;
+#else
+constexpr bool kAssertionsAbort = true;
+#endif
 
 // Opened by the test thread; a job that waits on it holds the worker.
 class Gate {
@@ -137,4 +145,40 @@ TEST(LinkWorker, StopLetsTheRunningJobEndAndDropsTheRest) {
     EXPECT_FALSE(secondRan);
     EXPECT_FALSE(handedBack);
     EXPECT_EQ(worker.Pending(), 0u);
+}
+
+// The job waits in a call to the owner's thread, which stops instead of running it: the call
+// is refused, the job ends, and Stop returns.
+TEST(LinkWorker, StopReleasesAJobThatWaitsForTheOwnersThread) {
+    LinkWorker worker;
+    std::atomic<int> answer{0};  // 1 ran, 2 refused
+    bool called = false;
+    bool handedBack = false;
+    worker.Post([&] { answer = worker.HandBacks().Call([&called] { called = true; }) ? 1 : 2; },
+                [&] { handedBack = true; });
+    worker.HandBacks().WaitForWork();  // the call waits
+    worker.Stop();
+    EXPECT_EQ(answer.load(), 2);
+    worker.RunHandBacks();
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(handedBack);
+    EXPECT_TRUE(worker.Idle());
+}
+
+TEST(LinkWorker, APostOffTheOwnersThreadIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LinkWorker worker;
+    std::atomic<bool> ran{false};
+    EXPECT_DEBUG_DEATH(
+        {
+            std::thread other([&] { worker.Post([&ran] { ran = true; }); });
+            other.join();
+        },
+        "owner's thread");
+    if (!kAssertionsAbort) {
+        EXPECT_EQ(worker.Pending(), 0u);
+    }
+    worker.Post({});  // from the owner: runs, after anything posted before
+    worker.WaitIdle();
+    EXPECT_FALSE(ran);
 }
