@@ -1,6 +1,5 @@
 #include "monitor/ui/KorvaView.h"
 
-#include <QAbstractItemView>
 #include <QListWidget>
 #include <QTimer>
 
@@ -104,8 +103,7 @@ void CKorvaView::SetZoomPercent(int percent) {
     }
     m_radar1->SetZoom(zoom);
     m_radar2->SetZoom(zoom);
-    const auto* moods = findChild<QAbstractItemView*>(QStringLiteral("control1019"));
-    if (auto* tabs = moods ? qobject_cast<CTabStopDelegate*>(moods->itemDelegate()) : nullptr) {
+    if (auto* tabs = qobject_cast<CTabStopDelegate*>(m_moodsList->itemDelegate())) {
         tabs->SetTabStopPixels(DialogUnitsToPixelsX(kMoodTabStop, BaseUnitsOf(DialogFont()), zoom));
     }
     update();
