@@ -113,7 +113,8 @@ void MonitorSession::Connect(std::function<void(const ConnectResult&)> then) {
     assert(OnOwnerThread());
     auto outcome = std::make_shared<ConnectOutcome>();
     m_connecting = true;
-    PostExchange([this, outcome](RobotLink&) { ExchangeConnection(*outcome); },
+    PostExchange([this, outcome, address = m_options.address](
+                     RobotLink&) { ExchangeConnection(address, *outcome); },
                  [this, outcome, then = std::move(then)] {
                      m_connecting = false;
                      const ConnectResult result = JudgeConnection(*outcome);
@@ -123,8 +124,8 @@ void MonitorSession::Connect(std::function<void(const ConnectResult&)> then) {
                  });
 }
 
-void MonitorSession::ExchangeConnection(ConnectOutcome& outcome) {
-    outcome.opened = m_link.Open(m_options.address.data());
+void MonitorSession::ExchangeConnection(const RobotAddress& address, ConnectOutcome& outcome) {
+    outcome.opened = m_link.Open(address.data());
     if (!outcome.opened) {
         outcome.openFailure = m_link.LastFailure();
         outcome.firstHello = m_link.LastHello();

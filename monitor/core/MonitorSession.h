@@ -114,7 +114,8 @@ public:
 
 private:
     struct ConnectOutcome;
-    void ExchangeConnection(ConnectOutcome& outcome);
+    // On the link's thread.
+    void ExchangeConnection(const RobotAddress& address, ConnectOutcome& outcome);
     ConnectResult JudgeConnection(const ConnectOutcome& outcome);
 
     void FinishTick(const PollReplies& replies, std::chrono::steady_clock::time_point started);
