@@ -19,13 +19,13 @@ bool BenchMonitor::Start() {
         std::fprintf(stderr, "no loopback address for the simulator\n");
         return false;
     }
-    m_document.m_address = m_sim.address;
-    m_document.m_audioEnabled = false;
+    m_document.Session().Options().address = m_sim.address;
+    m_document.Session().Options().audio = false;
     m_view = std::make_unique<CKorvaView>(m_document);
     m_view->resize(900, 600);
     m_view->show();
     m_view->OnInitialUpdate();
-    if (!m_document.m_link.IsOpen()) {
+    if (!m_document.Session().IsOpen()) {
         std::fprintf(stderr, "cannot connect to the simulator\n");
         return false;
     }

@@ -51,13 +51,13 @@ int main(int argc, char** argv) {
     std::uint64_t bytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         off.push_back(MeanTickMs(monitor, kTicksARound));
-        if (!document.m_recording.Start(path, document.m_link, "bench")) {
+        if (!document.Session().StartRecording(path, "bench")) {
             std::fprintf(stderr, "cannot record to %s\n", path.c_str());
             return 1;
         }
         on.push_back(MeanTickMs(monitor, kTicksARound));
-        bytes = document.m_recording.FileBytes();
-        if (!document.m_recording.Stop()) {
+        bytes = document.Session().Recording().FileBytes();
+        if (!document.Session().StopRecording()) {
             std::fprintf(stderr, "the recording failed\n");
             return 1;
         }

@@ -41,19 +41,22 @@ void BM_BareExchangesOfATick(benchmark::State& state) {
     std::vector<std::uint8_t> picture(kJpegMaxBytes);
     ColorDetectMap map{};
     std::vector<std::uint8_t> records(44 * kBenchRecords);
-    RobotLink& link = s_monitor->Document().m_link;
     std::uint8_t dictionary[kVoiceDictBytes];
-    for (auto _ : state) {
-        state.PauseTiming();
-        s_monitor->QueueHundredRecords();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(link.GetYuv(picture.data()));
-        benchmark::DoNotOptimize(link.GetColorMaps(map.data()));
-        benchmark::DoNotOptimize(
-            link.RequestRecords(Command::SemData, records.data(), 44, kBenchRecords));
-        benchmark::DoNotOptimize(
-            link.Request(Command::VoiceDict, dictionary, kVoiceDictBytes, kVoiceDictBytes));
-    }
+    // The whole run on the link's thread, where the link's exchanges belong.
+    s_monitor->Document().Session().PostExchange([&](RobotLink& link) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            s_monitor->QueueHundredRecords();
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(link.GetYuv(picture.data()));
+            benchmark::DoNotOptimize(link.GetColorMaps(map.data()));
+            benchmark::DoNotOptimize(
+                link.RequestRecords(Command::SemData, records.data(), 44, kBenchRecords));
+            benchmark::DoNotOptimize(
+                link.Request(Command::VoiceDict, dictionary, kVoiceDictBytes, kVoiceDictBytes));
+        }
+    });
+    s_monitor->Document().WaitForLink();
 }
 
 // The log keeps between `lines` and `lines` + kLogSlack lines (the full log stays full).

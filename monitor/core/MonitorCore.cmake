@@ -35,3 +35,9 @@ add_library(korva_monitor_poll STATIC core/PollExchanges.cpp core/ReplyCapture.c
 korva_defaults(korva_monitor_poll)
 target_link_libraries(korva_monitor_poll PUBLIC korva_link korva_frames korva_audio_core
     korva_platform_core)
+
+# The monitor's engine: link, worker, poll, recording and the results for its listeners.
+add_library(korva_monitor_session STATIC core/MonitorSession.cpp)
+korva_defaults(korva_monitor_session)
+target_link_libraries(korva_monitor_session PUBLIC korva_monitor_core korva_monitor_record
+    korva_monitor_poll korva_picture korva_audio korva_platform_core)

@@ -7,7 +7,7 @@
 
 void ExchangePoll(RobotLink& link, const PictureFetcher& fetchPicture, const PollRequest& request,
                   PollReplies& out) {
-    ReplyCapture capture(link, request.recording);
+    ReplyCapture capture(link, request.keepReplies);
     const std::uint64_t bytesBefore = link.BytesReceived();
     const auto stepDone = [&](PollStep step) {
         out.repliesAfter[static_cast<std::size_t>(step)] = capture.Count();

@@ -14,16 +14,18 @@
 #include "link/LinkFailure.h"
 #include "link/Protocol.h"
 #include "monitor/core/ReplyCapture.h"
+#include "picture/PictureKind.h"
 
 class RobotLink;
 
 enum class PollStep : std::uint8_t { Picture, Maps, Records, Dictionary, Sound };
 inline constexpr std::size_t kPollSteps = 5;
 
+// Everything the link's thread needs to know for one tick, copied when the tick is posted.
 struct PollRequest {
-    bool sound = false;  // the sound device is open: ask for chunks
-    // The session recording watching the link, or null: the replies are kept for it.
-    ReplyObserver* recording = nullptr;
+    bool sound = false;                        // the sound device is open: ask for chunks
+    bool keepReplies = false;                  // someone records: keep the replies for them
+    PictureKind picture = PictureKind::Yuv10;  // the picture's format
 };
 
 struct PollReplies {

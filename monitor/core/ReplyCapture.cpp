@@ -2,16 +2,15 @@
 
 #include <chrono>
 
-ReplyCapture::ReplyCapture(RobotLink& link, ReplyObserver* watcherAfter)
-    : m_link(link), m_watcherAfter(watcherAfter) {
-    if (m_watcherAfter != nullptr) {
+ReplyCapture::ReplyCapture(RobotLink& link, bool keep) : m_link(link), m_keep(keep) {
+    if (m_keep) {
         m_link.SetReplyObserver(this);
     }
 }
 
 ReplyCapture::~ReplyCapture() {
-    if (m_watcherAfter != nullptr) {
-        m_link.SetReplyObserver(m_watcherAfter);
+    if (m_keep) {
+        m_link.SetReplyObserver(nullptr);
     }
 }
 

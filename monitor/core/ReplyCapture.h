@@ -14,11 +14,11 @@ struct CapturedReply {
     std::vector<std::uint8_t> bytes;  // as the link reported it
 };
 
-// Watches the link from construction to destruction when given someone to hand the link back
-// to afterwards (the recording); with null it watches nothing.
+// Watches the link from construction to destruction when asked to keep its replies (someone
+// records them); otherwise it watches nothing. The link watches nothing afterwards.
 class ReplyCapture : public ReplyObserver {
 public:
-    ReplyCapture(RobotLink& link, ReplyObserver* watcherAfter);
+    ReplyCapture(RobotLink& link, bool keep);
     ~ReplyCapture() override;
     ReplyCapture(const ReplyCapture&) = delete;
     ReplyCapture& operator=(const ReplyCapture&) = delete;
@@ -29,6 +29,6 @@ public:
 
 private:
     RobotLink& m_link;
-    ReplyObserver* m_watcherAfter;
+    bool m_keep;
     std::vector<CapturedReply> m_replies;
 };

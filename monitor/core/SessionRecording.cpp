@@ -18,16 +18,14 @@ SessionRecording::~SessionRecording() {
     (void)Stop();
 }
 
-bool SessionRecording::Start(const std::string& path, RobotLink& link,
-                             const std::string& robotAddress) {
+bool SessionRecording::Start(const std::string& path, const std::string& robotAddress) {
     (void)Stop();
     m_stopReason.clear();
     if (!m_recorder.Open(path, robotAddress)) {
         return false;
     }
     m_path = path;
-    m_link = &link;
-    m_link->SetReplyObserver(this);
+    m_recording = true;
     m_started = std::chrono::steady_clock::now();
     m_replyTimeNs.clear();
     m_lastPictureCommand = 0;
@@ -36,11 +34,10 @@ bool SessionRecording::Start(const std::string& path, RobotLink& link,
 }
 
 bool SessionRecording::Stop() {
-    if (m_link == nullptr) {
+    if (!m_recording) {
         return false;
     }
-    m_link->SetReplyObserver(nullptr);
-    m_link = nullptr;
+    m_recording = false;
     const bool chunksWritten = m_recorder.FinishChunks();
     if (!chunksWritten) {
         m_stopReason = m_recorder.FailureReason();
@@ -60,8 +57,12 @@ std::uint64_t SessionRecording::ReplyTime(std::uint8_t command) const {
     return found == m_replyTimeNs.end() ? NowNs() : found->second;
 }
 
-void SessionRecording::OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) {
-    OnReplyAt(command, bytes, size, NowNs());
+void SessionRecording::RepliesReceived(const CapturedReply* replies, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const CapturedReply& reply = replies[i];
+        OnReplyAt(reply.command, reply.bytes.data(), static_cast<int>(reply.bytes.size()),
+                  reply.timeNs);
+    }
 }
 
 void SessionRecording::OnReplyAt(std::uint8_t command, const std::uint8_t* bytes, int size,

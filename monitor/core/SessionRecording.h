@@ -1,7 +1,8 @@
 #pragma once
-// Korvalis's session recording: watches the link's replies (kept as received, with the sound
-// they carry) and takes what the monitor showed of them (picture, maps, event-log lines with
-// their records, moods, voice lists), each stamped with the time its reply arrived.
+// Korvalis's session recording: one of the session's listeners. It takes the link's replies
+// (kept as received, with the sound they carry) and what the monitor showed of them (picture,
+// maps, event-log lines with their records, moods, voice lists), each stamped with the time
+// its reply arrived.
 
 #include <chrono>
 #include <cstdint>
@@ -11,22 +12,21 @@
 
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
-#include "link/RobotLink.h"
+#include "monitor/core/SessionListener.h"
 #include "record/SessionRecorder.h"
 
-class SessionRecording : public ReplyObserver {
+class SessionRecording : public SessionListener {
 public:
     SessionRecording() = default;
     ~SessionRecording() override;
     SessionRecording(const SessionRecording&) = delete;
     SessionRecording& operator=(const SessionRecording&) = delete;
 
-    // Opens the file and starts watching the link; false (nothing watched) if it cannot be made.
-    [[nodiscard]] bool Start(const std::string& path, RobotLink& link,
-                             const std::string& robotAddress);
-    // Stops watching and finishes the file; false if anything was not written.
+    // Opens the file; false (nothing recorded) if it cannot be made.
+    [[nodiscard]] bool Start(const std::string& path, const std::string& robotAddress);
+    // Finishes the file; false if anything was not written.
     [[nodiscard]] bool Stop();
-    bool IsRecording() const { return m_link != nullptr; }
+    bool IsRecording() const { return m_recording; }
     const std::string& Path() const { return m_path; }
     double ElapsedSeconds() const;
     std::uint64_t FileBytes() const { return m_recorder.FileBytes(); }
@@ -36,26 +36,23 @@ public:
     // empty when it did not, or while recording.
     const std::string& StopReason() const { return m_stopReason; }
 
-    void OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) override;
     // A reply that arrived at timeNs (wall clock, ns since 1970), taken later by the thread
     // that owns the recording.
     void OnReplyAt(std::uint8_t command, const std::uint8_t* bytes, int size, std::uint64_t timeNs);
 
-    // What the view showed, after it showed it.
-    void PictureShown(const FrameBuffer& frame);
-    void MapsShown(const ColorDetectMap& map);
-    // An event-log line: `record` is the 44-byte record it was made from, or null for the
-    // monitor's own lines; lost-record lines are warnings.
-    void LineAdded(const std::string& line, const std::uint8_t* record, bool lostRecords);
-    void MoodsShown(const std::vector<std::string>& lines);
-    void VoiceCommandAdded(const std::string& line);
-    void DictionaryShown(const std::vector<std::string>& lines);
+    void RepliesReceived(const CapturedReply* replies, std::size_t count) override;
+    void PictureShown(const FrameBuffer& frame) override;
+    void MapsShown(const ColorDetectMap& map) override;
+    void LineAdded(const std::string& line, const std::uint8_t* record, bool lostRecords) override;
+    void MoodsShown(const std::vector<std::string>& lines) override;
+    void VoiceCommandAdded(const std::string& line) override;
+    void DictionaryShown(const std::vector<std::string>& lines) override;
 
 private:
     std::uint64_t ReplyTime(std::uint8_t command) const;
 
     SessionRecorder m_recorder;
-    RobotLink* m_link = nullptr;
+    bool m_recording = false;
     std::string m_path;
     std::string m_stopReason;
     std::chrono::steady_clock::time_point m_started{};

@@ -5,18 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <chrono>
-#include <thread>
-#include <utility>
-
 #include "KorvaBuildInfo.h"
 #include "audio/RobotAudio.h"
-#include "link/Protocol.h"
-#include "monitor/core/SoftwareCheck.h"
 #include "monitor/ui/ConnectDlg.h"
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/SearchingDlg.h"
-#include "picture/FetchPicture.h"
+#include "monitor/ui/VoiceNameSearch.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/RobotAddressStore.h"
@@ -26,25 +20,17 @@ namespace {
 
 const QString kUntitled = QStringLiteral("Untitled");
 
-// The robot answers the second hello a moment after the request.
-constexpr auto kSecondHelloPause = std::chrono::milliseconds(10);
-
 }  // namespace
 
 CKorvaDoc::CKorvaDoc(QObject* parent)
     : QObject(parent),
       m_title(kUntitled),
-      m_worker(QueuedWake(this, [this] { m_worker.RunHandBacks(); })) {
-    m_address = LoadRobotAddress();
+      m_session(QueuedWake(this, [this] { m_session.RunHandBacks(); })) {
+    m_session.Options().address = LoadRobotAddress();
+    m_session.SetVoiceNameFileLookup(CurrentVoiceNameFile);
 }
 
-CKorvaDoc::~CKorvaDoc() {
-    if (!m_connecting) {
-        m_link.Interrupt();
-    }
-    m_worker.Stop();
-    m_link.Close();
-}
+CKorvaDoc::~CKorvaDoc() = default;
 
 bool CKorvaDoc::OnNewDocument() {
     SetPathName({});
@@ -58,33 +44,33 @@ bool CKorvaDoc::OnNewDocument() {
 }
 
 bool CKorvaDoc::AskConnectionOptions() {
+    ConnectionOptions& options = m_session.Options();
     CConnectDlg dialog;
     for (std::size_t i = 0; i < 4; ++i) {
-        dialog.m_address[i] = m_address[i];
+        dialog.m_address[i] = options.address[i];
     }
-    dialog.m_audio = m_audioEnabled ? 1 : 0;
-    dialog.m_codec = m_videoCodec;
-    dialog.m_pollInterval = m_pollInterval;
+    dialog.m_audio = options.audio ? 1 : 0;
+    dialog.m_codec = options.picture;
+    dialog.m_pollInterval = options.pollIntervalMs;
     dialog.LoadControls();
     if (RunModal(dialog) != QDialog::Accepted) {
         return false;
     }
 
-    AwaitLink();  // a running tick reads the picture format
     for (std::size_t i = 0; i < 4; ++i) {
-        m_address[i] = static_cast<std::uint8_t>(dialog.m_address[i]);
+        options.address[i] = static_cast<std::uint8_t>(dialog.m_address[i]);
     }
-    m_videoCodec = dialog.m_codec;
-    m_audioEnabled = dialog.m_audio != 0;
-    m_pollInterval = dialog.m_pollInterval;
+    options.picture = dialog.m_codec;
+    options.audio = dialog.m_audio != 0;
+    options.pollIntervalMs = dialog.m_pollInterval;
     return true;
 }
 
 void CKorvaDoc::OpenAudioIfEnabled() {
     RobotAudio::Close();
-    if (m_audioEnabled && !RobotAudio::Open()) {
+    if (m_session.Options().audio && !RobotAudio::Open()) {
         ShowMessage(QStringLiteral("No audio device found\nAIBO audio disabled"));
-        m_audioEnabled = false;
+        m_session.Options().audio = false;
     }
 }
 
@@ -113,181 +99,81 @@ void CKorvaDoc::SetPathName(const QString& path) {
     emit TitleChanged(m_title);
 }
 
-struct CKorvaDoc::ConnectOutcome {
-    bool opened = false;
-    LinkFailure openFailure = LinkFailure::None;
-    HelloReply firstHello{};
-    bool secondHelloReceived = false;
-    LinkFailure secondHelloFailure = LinkFailure::None;
-    HelloReply secondHello{};
-    std::vector<CapturedReply> replies;  // for the recording
-};
-
 void CKorvaDoc::ConnectToRobot() {
-    if (m_link.IsOpen()) {
+    if (m_session.IsOpen()) {
         return;
     }
     emit ConnectStarting();
     CSearchingDlg searching;
     searching.ShowNow();
-    ConnectOutcome outcome;
-    RunConnection(outcome);
-    if (!outcome.opened) {
-        m_connectFailure = ConnectFailureOfOpen(outcome.openFailure);
-        m_judgedHello = outcome.firstHello;
+    const ConnectResult result = RunConnection();
+    if (!result.opened) {
         ShowMessage(QStringLiteral("AIBO not found"));
         return;
     }
     searching.close();
-    if (!JudgeSecondHello(outcome, true)) {
+    if (!result.accepted) {
+        if (result.refusal != nullptr) {
+            ShowMessage(QString::fromUtf8(result.refusal));
+        }
         ShowMessage(QStringLiteral("AIBO is not running correct Orvane"));
         return;
     }
-    SaveAddress();
+    SaveRobotAddress(m_session.Options().address);
 }
 
 bool CKorvaDoc::ReconnectQuietly() {
-    if (m_link.IsOpen()) {
+    if (m_session.IsOpen()) {
         return true;
     }
-    ConnectOutcome outcome;
-    RunConnection(outcome);
-    if (!outcome.opened) {
-        m_connectFailure = ConnectFailureOfOpen(outcome.openFailure);
-        m_judgedHello = outcome.firstHello;
+    if (!RunConnection().accepted) {
         return false;
     }
-    if (!JudgeSecondHello(outcome, false)) {
-        return false;
-    }
-    SaveAddress();
+    SaveRobotAddress(m_session.Options().address);
     return true;
 }
 
-void CKorvaDoc::RunConnection(ConnectOutcome& outcome) {
-    const RobotAddress address = m_address;
-    ReplyObserver* recording = m_recording.IsRecording() ? &m_recording : nullptr;
-    m_connecting = true;
-    RunOnLinkAndWait([this, address, recording, &outcome] {
-        ReplyCapture capture(m_link, recording);
-        outcome.opened = m_link.Open(address.data());
-        if (!outcome.opened) {
-            outcome.openFailure = m_link.LastFailure();
-            outcome.firstHello = m_link.LastHello();
-        } else {
-            ExchangeSecondHello(outcome);
-            // The rest of the program never sees a link that failed the check.
-            if (!outcome.secondHelloReceived ||
-                JudgeRobotSoftware(outcome.secondHello) != SoftwareVerdict::Accepted) {
-                m_link.Close();
-            }
-        }
-        outcome.replies = capture.Take();
+ConnectResult CKorvaDoc::RunConnection() {
+    ConnectResult result;
+    bool done = false;
+    m_session.Connect([&result, &done](const ConnectResult& judged) {
+        result = judged;
+        done = true;
     });
-    m_connecting = false;
-    ReplayReplies(outcome.replies);
-}
-
-void CKorvaDoc::ExchangeSecondHello(ConnectOutcome& outcome) {
-    const std::uint8_t hello = Command::Hello;
-    if (!m_link.Send(&hello, 1)) {
-        outcome.secondHelloFailure = m_link.LastFailure();
-        return;
-    }
-    std::this_thread::sleep_for(kSecondHelloPause);
-    HelloReply reply{};
-    if (!m_link.ReceiveExact(&reply, kHelloReplyBytes)) {
-        outcome.secondHelloFailure = m_link.LastFailure();
-        return;
-    }
-    outcome.secondHelloReceived = true;
-    outcome.secondHello = reply;
-}
-
-void CKorvaDoc::ReplayReplies(const std::vector<CapturedReply>& replies) {
-    for (const CapturedReply& reply : replies) {
-        m_recording.OnReplyAt(reply.command, reply.bytes.data(),
-                              static_cast<int>(reply.bytes.size()), reply.timeNs);
-    }
-}
-
-void CKorvaDoc::SaveAddress() {
-    m_connectFailure = ConnectFailure::None;
-    SaveRobotAddress(m_address);
-}
-
-bool CKorvaDoc::CheckRobotSoftware() {
-    ConnectOutcome outcome;
-    RunOnLinkAndWait([this, &outcome] { ExchangeSecondHello(outcome); });
-    return JudgeSecondHello(outcome, true);
-}
-
-bool CKorvaDoc::JudgeSecondHello(const ConnectOutcome& outcome, bool showMessages) {
-    if (!outcome.secondHelloReceived) {
-        m_connectFailure = ConnectFailureOfSecondHello(outcome.secondHelloFailure);
-        return false;
-    }
-    const HelloReply& reply = outcome.secondHello;
-    m_judgedHello = reply;
-    const SoftwareVerdict verdict = JudgeRobotSoftware(reply);
-    if (verdict != SoftwareVerdict::Accepted) {
-        m_connectFailure = ConnectFailureOfVerdict(verdict);
-        if (const char* message = SoftwareVerdictMessage(verdict); message && showMessages) {
-            ShowMessage(QString::fromUtf8(message));
-        }
-        return false;
-    }
-    m_stickCode = StickCode(reply.stickType, reply.language);
-    m_softwareVersion = std::to_string(reply.major) + '.' + (reply.minor < 10 ? "0" : "") +
-                        std::to_string(reply.minor);
-    return true;
-}
-
-void CKorvaDoc::RunOnLink(LinkWorker::Work work, LinkWorker::Then then) {
-    m_worker.Post(std::move(work), std::move(then));
+    WaitWhileDrawing([&done] { return done; }, WaitInput::Held);
+    return result;
 }
 
 void CKorvaDoc::WaitForLink() {
-    m_worker.WaitIdle();
+    m_session.WaitIdle();
 }
 
 void CKorvaDoc::AwaitLink() {
     ++m_awaiting;
-    WaitWhileDrawing([this] { return m_worker.Idle(); }, WaitInput::Held);
+    WaitWhileDrawing([this] { return m_session.Idle(); }, WaitInput::Held);
     --m_awaiting;
 }
 
 void CKorvaDoc::CloseLink() {
     AwaitLink();
-    m_link.Close();
+    m_session.CloseLink();
 }
 
 void CKorvaDoc::CloseLinkNow() {
-    if (!m_connecting) {
-        m_link.Interrupt();
-    }
+    m_session.Interrupt();
     CloseLink();
 }
 
 void CKorvaDoc::SendSoundStart() {
-    if (!RobotAudio::IsOpen()) {
-        return;
-    }
-    RunOnLink([this] { static_cast<void>(m_link.Send(&Command::AudioStart, 1)); });
-}
-
-void CKorvaDoc::RunOnLinkAndWait(LinkWorker::Work work) {
-    bool done = false;
-    m_worker.Post(std::move(work), [&done] { done = true; });
-    WaitWhileDrawing([&done] { return done; }, WaitInput::Held);
+    m_session.SendSoundStart();
 }
 
 QString CKorvaDoc::ConnectFailureReason() const {
-    return QString::fromStdString(ConnectFailureText(m_connectFailure, m_judgedHello));
+    return QString::fromStdString(m_session.ConnectFailureReason());
 }
 
 void CKorvaDoc::Disconnect() {
-    if (!m_link.IsOpen()) {
+    if (!m_session.IsOpen()) {
         return;
     }
     CloseLink();
@@ -310,8 +196,9 @@ void CKorvaDoc::OnLaunchCamera() {
     // address goes along so that the camera tool's dialog opens filled.
     const QStringList folders = {QCoreApplication::applicationDirPath(),
                                  QString::fromUtf8(korva::kInstalledBinDir)};
-    const QStringList arguments = {QStringLiteral("--address"),
-                                   QString::fromStdString(FormatDottedAddress(m_address))};
+    const QStringList arguments = {
+        QStringLiteral("--address"),
+        QString::fromStdString(FormatDottedAddress(m_session.Options().address))};
     QString error;
     const bool started =
         StartProgramDetached(QStringLiteral("Lumivor"), arguments, folders, &error);
@@ -322,14 +209,7 @@ void CKorvaDoc::OnLaunchCamera() {
 }
 
 QString CKorvaDoc::GetAddressText() const {
-    if (!m_link.IsOpen()) {
-        return QStringLiteral("not connected");
-    }
-    return QString::fromStdString(FormatDottedAddress(m_address));
-}
-
-bool CKorvaDoc::FetchPhoto(FrameBuffer& frame) {
-    return FetchPicture(m_link, m_videoCodec, frame) == PictureFetch::Picture;
+    return QString::fromStdString(m_session.AddressText());
 }
 
 void CKorvaDoc::UpdateAllViews(int hint) {

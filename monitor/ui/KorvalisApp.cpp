@@ -56,17 +56,18 @@ void SendMessagesToStandardError() {
 
 // The command line's choices go where the connection dialog would put them.
 void ApplyOptions(const KorvalisOptions& options, CKorvaDoc& document) {
+    ConnectionOptions& chosen = document.Session().Options();
     if (options.address) {
-        document.m_address = *options.address;
+        chosen.address = *options.address;
     }
     if (options.pollMs) {
-        document.m_pollInterval = *options.pollMs;
+        chosen.pollIntervalMs = *options.pollMs;
     }
-    document.m_audioEnabled = document.m_audioEnabled || options.audio;
+    chosen.audio = chosen.audio || options.audio;
     if (options.jpeg) {
-        document.m_videoCodec = PictureKind::Jpeg;
+        chosen.picture = PictureKind::Jpeg;
     }
-    document.m_confirmWithoutDialog = options.connect;
+    document.SetConfirmWithoutDialog(options.connect);
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     m_frame->repaint();
     // Also when --quit-after ran out while the connection was still being tried: the run
     // reached no robot, whatever ended it.
-    if (options.connect && !m_document->m_link.IsOpen()) {
+    if (options.connect && !m_document->Session().IsOpen()) {
         m_exitCode = kRunFailedExitCode;
         m_frame->close();
         return false;
@@ -189,7 +190,7 @@ void CKorvalisApp::QuitNow() {
 }
 
 void CKorvalisApp::OnAppAbout() {
-    const bool wasConnected = m_document && m_document->m_link.IsOpen();
+    const bool wasConnected = m_document && m_document->Session().IsOpen();
     if (wasConnected) {
         m_document->Disconnect();
     }

@@ -88,7 +88,7 @@ void CLinkWatch::OnConnectStarting() {
 }
 
 void CLinkWatch::OnConnectionShown() {
-    if (m_document.m_link.IsOpen()) {
+    if (m_document.Session().IsOpen()) {
         m_health.SetConnected();
         m_figures.Restart(Now());
         m_reconnectTimer->stop();
@@ -97,7 +97,7 @@ void CLinkWatch::OnConnectionShown() {
         SetShaded(false);
     } else {
         m_health.SetDisconnected();
-        m_reason = m_document.m_connectFailure == ConnectFailure::None
+        m_reason = m_document.Session().LastConnectFailure() == ConnectFailure::None
                        ? QString()
                        : m_document.ConnectFailureReason();
         SetShaded(false);
@@ -178,7 +178,7 @@ void CLinkWatch::OnDisplayTimer() {
 }
 
 void CLinkWatch::ShowState() {
-    m_statusBar.SetAddress(Text(AddressPortText(m_document.m_address)));
+    m_statusBar.SetAddress(Text(AddressPortText(m_document.Session().Options().address)));
     QString state = QString::fromUtf8(LinkStateText(m_health.State()));
     if (m_health.State() == LinkState::Disconnected && m_cameraToolHasRobot) {
         state += QStringLiteral(": the camera tool has the robot");
@@ -203,7 +203,7 @@ void CLinkWatch::ShowFigures() {
 }
 
 void CLinkWatch::ShowRecording() {
-    const SessionRecording& recording = m_document.m_recording;
+    const SessionRecording& recording = m_document.Session().Recording();
     if (!recording.IsRecording() && !recording.StopReason().empty()) {
         m_statusBar.SetRecording(Text(RecordingStoppedText(recording.StopReason())));
         return;

@@ -375,9 +375,10 @@ void CMainFrame::OnRecordSession(bool on) {
 }
 
 bool CMainFrame::StartRecording(const QString& path) {
-    m_document.AwaitLink();  // the recording watches the link from here on
-    if (!m_document.m_recording.Start(path.toStdString(), m_document.m_link,
-                                      m_document.GetAddressText().toStdString())) {
+    // A tick that runs already keeps no replies: it ends before the recording begins.
+    m_document.AwaitLink();
+    if (!m_document.Session().StartRecording(path.toStdString(),
+                                             m_document.GetAddressText().toStdString())) {
         ShowMessage(QStringLiteral("Cannot record to %1.").arg(path));
         return false;
     }
@@ -387,7 +388,7 @@ bool CMainFrame::StartRecording(const QString& path) {
 }
 
 void CMainFrame::StopRecording() {
-    SessionRecording& recording = m_document.m_recording;
+    const SessionRecording& recording = m_document.Session().Recording();
     if (!recording.IsRecording()) {
         return;
     }
@@ -397,7 +398,7 @@ void CMainFrame::StopRecording() {
     if (!recording.IsRecording()) {
         return;  // stopped while the link was awaited
     }
-    if (!recording.Stop()) {
+    if (!m_document.Session().StopRecording()) {
         m_recordingLost = true;
         const QString reason = QString::fromStdString(recording.StopReason());
         ShowMessage(reason.isEmpty()

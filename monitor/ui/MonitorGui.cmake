@@ -36,7 +36,8 @@ add_library(korva_monitor_gui STATIC
 set_target_properties(korva_monitor_gui PROPERTIES AUTOMOC ON AUTORCC ON)
 korva_defaults(korva_monitor_gui)
 target_link_libraries(korva_monitor_gui PUBLIC
-    korva_monitor_core korva_monitor_record korva_monitor_poll korva_link korva_frames
+    korva_monitor_core korva_monitor_record korva_monitor_poll korva_monitor_session korva_link
+    korva_frames
     korva_picture korva_audio
     korva_platform
     Qt6::Widgets)

@@ -65,10 +65,11 @@ QStringList ShownLines(const QAbstractItemView* list) {
 
 QByteArray SessionReportText(const CKorvaDoc& document, const QWidget& form) {
     SessionReport report;
-    report.address = FormatDottedAddress(document.m_address);
-    report.connected = document.m_link.IsOpen();
-    report.stickCode = document.m_stickCode;
-    report.robotSoftware = document.m_softwareVersion;
+    const MonitorSession& session = document.Session();
+    report.address = FormatDottedAddress(session.Options().address);
+    report.connected = session.IsOpen();
+    report.stickCode = session.StickCode();
+    report.robotSoftware = session.SoftwareVersion();
     report.programVersion = korva::kVersion;
     report.when = LocalTimeNow();
     report.eventLog = ListLinesOf(form, "eventLog");

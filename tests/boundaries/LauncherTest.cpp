@@ -96,14 +96,14 @@ TEST_F(LaunchFolder, TheMonitorStartsTheCameraToolWithTheRobotsAddress) {
     MakeFakeProgram("Lumivor");
     MessageRecorder messages;
     CKorvaDoc document;
-    document.m_address = {192, 168, 0, 7};
+    document.Session().Options().address = {192, 168, 0, 7};
     bool started = false;
     QObject::connect(&document, &CKorvaDoc::CameraToolLaunched, [&](bool ok) { started = ok; });
     document.OnLaunchCamera();
     EXPECT_EQ(WaitForRun(), m_dir + "/Lumivor 2\n");
     EXPECT_EQ(ReadTextFile(m_dir + "/args"), "--address\n192.168.0.7\n");
     EXPECT_TRUE(started);
-    EXPECT_FALSE(document.m_link.IsOpen());
+    EXPECT_FALSE(document.Session().IsOpen());
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 

@@ -128,9 +128,9 @@ TEST_F(MonitorTest, DialogValidatesFieldsInOrderWithTheirPrompts) {
               (QStringList{address, address, address, range, range, integer, integer, ""}));
     EXPECT_EQ(m_messages.Texts(), QStringList{"AIBO not found"});  // after the dialog
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(Doc().m_address, (RobotAddress{127, 0, 0, 100}));
-    EXPECT_EQ(Doc().m_pollInterval, 10000);
-    EXPECT_EQ(Doc().m_videoCodec, PictureKind::Jpeg);
+    EXPECT_EQ(Doc().Session().Options().address, (RobotAddress{127, 0, 0, 100}));
+    EXPECT_EQ(Doc().Session().Options().pollIntervalMs, 10000);
+    EXPECT_EQ(Doc().Session().Options().picture, PictureKind::Jpeg);
 }
 
 TEST_F(MonitorTest, PollingIntervalBoundsAreAccepted) {
@@ -148,7 +148,7 @@ TEST_F(MonitorTest, GoodConnectionSavesTheAddressAndShowsTheConnectionLines) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join('|').toStdString();
-    EXPECT_TRUE(Doc().m_link.IsOpen());
+    EXPECT_TRUE(Doc().Session().IsOpen());
     EXPECT_EQ(SavedAddress(), AddressText());
     EXPECT_EQ(LinesOf(View().EventLog()),
               (QStringList{"Connected to '" + AddressText() + "'", " memory stick ERF-210AW01E",
@@ -171,7 +171,7 @@ TEST_F(MonitorTest, RefusedConnectionSaysSoAndSavesNothing) {
     // Nothing listens on this fresh loopback address, so the connect is refused at once.
     ASSERT_TRUE(StartMonitor());
     EXPECT_EQ(m_messages.Texts(), QStringList{"AIBO not found"});
-    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(Doc().Session().IsOpen());
     EXPECT_EQ(SavedAddress(), "10.9.8.7");
     EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
     EXPECT_FALSE(View().IsPolling());
@@ -203,7 +203,7 @@ TEST_F(MonitorTest, RefusedRobotSoftwareShowsItsMessagesInOrder) {
         m_messages.Clear();
         ASSERT_TRUE(StartMonitor());
         EXPECT_EQ(m_messages.Texts(), c.messages);
-        EXPECT_FALSE(Doc().m_link.IsOpen());
+        EXPECT_FALSE(Doc().Session().IsOpen());
         EXPECT_EQ(SavedAddress(), "");
         EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
         EXPECT_FALSE(View().IsPolling());
@@ -214,13 +214,13 @@ TEST_F(MonitorTest, RefusedRobotSoftwareShowsItsMessagesInOrder) {
 TEST_F(MonitorTest, ConnectWhileConnectedDisconnectsBeforeTheDialog) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
-    ASSERT_TRUE(Doc().m_link.IsOpen());
+    ASSERT_TRUE(Doc().Session().IsOpen());
 
     bool openDuringDialog = true;
     bool pollingDuringDialog = true;
     QStringList logDuringDialog;
     SetDialogRunner([&](QDialog&) {
-        openDuringDialog = Doc().m_link.IsOpen();
+        openDuringDialog = Doc().Session().IsOpen();
         pollingDuringDialog = View().IsPolling();
         logDuringDialog = LinesOf(View().EventLog());
         return static_cast<int>(QDialog::Rejected);
@@ -230,12 +230,12 @@ TEST_F(MonitorTest, ConnectWhileConnectedDisconnectsBeforeTheDialog) {
     EXPECT_FALSE(pollingDuringDialog);
     EXPECT_EQ(logDuringDialog, QStringList{"disconnected"});
     // Cancelled: the monitor stays disconnected.
-    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(Doc().Session().IsOpen());
     EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
 
     SetDialogRunner(AcceptConnectDialog());
     Doc().OnConnect();
-    EXPECT_TRUE(Doc().m_link.IsOpen());
+    EXPECT_TRUE(Doc().Session().IsOpen());
     EXPECT_TRUE(View().IsPolling());
     EXPECT_EQ(LinesOf(View().EventLog()).value(0), "Connected to '" + AddressText() + "'");
     EXPECT_EQ(m_sim->ConnectionsServed(), 2);
@@ -260,7 +260,7 @@ TEST_F(MonitorTest, LaunchingTheCameraToolDisconnectsAndStopsPolling) {
     qputenv("PATH", QByteArray::fromStdString(std::filesystem::current_path().string()));
     Doc().OnLaunchCamera();
     qputenv("PATH", oldPath);
-    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(Doc().Session().IsOpen());
     EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
     EXPECT_FALSE(View().IsPolling());
     ASSERT_EQ(m_messages.Texts().size(), 1);
@@ -277,7 +277,7 @@ TEST_F(MonitorTest, AboutWhileConnectedDisconnectsForTheBoxAndReconnectsAfter) {
     QString boxTitle;
     QStringList lines;
     SetDialogRunner([&](QDialog& dialog) {
-        openDuringBox = Doc().m_link.IsOpen();
+        openDuringBox = Doc().Session().IsOpen();
         boxTitle = dialog.windowTitle();
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             lines << label->text();
@@ -291,14 +291,14 @@ TEST_F(MonitorTest, AboutWhileConnectedDisconnectsForTheBoxAndReconnectsAfter) {
     EXPECT_TRUE(lines.contains(QString::fromUtf8(kCopyrightLine)));
     EXPECT_TRUE(lines.contains(QString::fromUtf8(kLicenceLine)));
     EXPECT_FALSE(openDuringBox);
-    EXPECT_TRUE(Doc().m_link.IsOpen());
+    EXPECT_TRUE(Doc().Session().IsOpen());
     EXPECT_TRUE(View().IsPolling());
     EXPECT_EQ(m_sim->ConnectionsServed(), 2);
 
     // Disconnected, the box does not connect afterwards.
     Doc().Disconnect();
     m_app->OnAppAbout();
-    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(Doc().Session().IsOpen());
     EXPECT_EQ(m_sim->ConnectionsServed(), 2);
 }
 
@@ -308,6 +308,6 @@ TEST_F(MonitorTest, ExitClosesTheLink) {
     m_app.reset();
     // The simulator sees its client go and is ready for the next one.
     StartMonitor();
-    EXPECT_TRUE(Doc().m_link.IsOpen());
+    EXPECT_TRUE(Doc().Session().IsOpen());
     EXPECT_EQ(m_sim->ConnectionsServed(), 2);
 }

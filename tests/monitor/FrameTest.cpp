@@ -95,7 +95,7 @@ TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {
     ASSERT_TRUE(StartMonitor());
     bool openDuringDialog = false;
     SetDialogRunner([&](QDialog& dialog) {
-        openDuringDialog = Doc().m_link.IsOpen();
+        openDuringDialog = Doc().Session().IsOpen();
         auto& d = dynamic_cast<CConnectDlg&>(dialog);
         d.AddressEdit(3)->setText("99");
         d.accept();
@@ -103,8 +103,8 @@ TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {
     });
     m_app->OnFileNew();
     EXPECT_TRUE(openDuringDialog);
-    EXPECT_TRUE(Doc().m_link.IsOpen());
-    EXPECT_EQ(Doc().m_address[3], 99);
+    EXPECT_TRUE(Doc().Session().IsOpen());
+    EXPECT_EQ(Doc().Session().Options().address[3], 99);
     // The open link keeps its old address until the next "&Connect...".
     EXPECT_EQ(m_sim->ConnectionsServed(), 1);
     EXPECT_EQ(LinesOf(View().EventLog()).value(0), "Connected to '127." +
@@ -119,7 +119,7 @@ TEST_F(MonitorTest, AudioWithoutAnOutputIsTurnedOffWithAMessage) {
     CKorvaDoc document;
     EXPECT_TRUE(document.OnNewDocument());
     EXPECT_EQ(m_messages.Texts(), QStringList{"No audio device found\nAIBO audio disabled"});
-    EXPECT_FALSE(document.m_audioEnabled);
+    EXPECT_FALSE(document.Session().Options().audio);
 
     bool boxChecked = true;
     SetDialogRunner([&](QDialog& dialog) {

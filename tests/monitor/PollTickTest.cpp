@@ -35,7 +35,7 @@ TEST_F(MonitorTest, TickAsksInItsFixedOrder) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
     for (const auto& c : cases) {
-        Doc().m_videoCodec = c.kind;
+        Doc().Session().Options().picture = c.kind;
         m_sim->ClearReceived();
         View().OnTimer();
         // Audio is off, so no sound is fetched.
@@ -112,7 +112,7 @@ TEST_F(MonitorTest, SecondConnectionUpdateRestartsTheTimerWithTheCurrentInterval
     StartSim();
     ASSERT_TRUE(StartMonitor());
     View().EventLog()->addItem("old line");
-    Doc().m_pollInterval = 500;
+    Doc().Session().Options().pollIntervalMs = 500;
     Doc().UpdateAllViews(kHintConnectionChanged);
     EXPECT_TRUE(View().IsPolling());
     EXPECT_EQ(View().PollIntervalMs(), 500);

@@ -83,7 +83,7 @@ TEST_F(MonitorTest, DisconnectingDuringATickKeepsTheWindowDrawingAndStartsNoFurt
     watch.start(5);
     Doc().Disconnect();  // returns once the running tick was handed back
     watch.stop();
-    EXPECT_FALSE(Doc().m_link.IsOpen());
+    EXPECT_FALSE(Doc().Session().IsOpen());
     EXPECT_FALSE(View().TickRunning());
     // The stalled picture held the tick for a receive time-out; the window drew meanwhile.
     EXPECT_GE(firings, 10);

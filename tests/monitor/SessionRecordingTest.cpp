@@ -195,7 +195,7 @@ TEST_F(SessionRecordingTest, AFileThatCannotBeMadeIsSaidAndNothingRecords) {
     ASSERT_TRUE(StartMonitor());
     RecordItem()->trigger();
     EXPECT_FALSE(RecordItem()->isChecked());
-    EXPECT_FALSE(Doc().m_recording.IsRecording());
+    EXPECT_FALSE(Doc().Session().Recording().IsRecording());
     EXPECT_EQ(m_messages.Texts(), QStringList{"Cannot record to /nonexistent-folder/x.mcap."});
 }
 
@@ -205,7 +205,7 @@ TEST_F(SessionRecordingTest, AFailedWriteStopsTheRecordingAndSaysSoOnce) {
     ASSERT_TRUE(StartMonitor());
     View().StopPolling();
     ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path)));
-    SessionRecording& recording = Doc().m_recording;
+    const SessionRecording& recording = Doc().Session().Recording();
     const std::uint64_t opened = recording.FileBytes();
     ASSERT_TRUE(TickUntil([&] { return recording.FileBytes() > opened; }));  // a whole chunk
 

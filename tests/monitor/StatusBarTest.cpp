@@ -98,7 +98,7 @@ TEST_F(StatusBarTest, ThreeTicksWithEveryStepFailedLoseTheConnectionUntilAGoodRe
     EXPECT_EQ(Bar().StateText(), "connection lost: replies of a length that was not asked for");
     EXPECT_TRUE(Watch().PanelsShaded());
     EXPECT_EQ(LinesOf(View().EventLog()), logBefore);
-    EXPECT_TRUE(Doc().m_link.IsOpen());  // without automatic reconnection the poll goes on
+    EXPECT_TRUE(Doc().Session().IsOpen());  // without automatic reconnection the poll goes on
     EXPECT_FALSE(Watch().ReconnectPending());
 
     // One step that answers again is a good reply.
@@ -160,7 +160,7 @@ TEST_F(StatusBarTest, AFailedConnectionSaysWhyBesideItsUsualMessages) {
             StartSim(options);
         }
         ASSERT_TRUE(StartMonitor());
-        EXPECT_FALSE(Doc().m_link.IsOpen());
+        EXPECT_FALSE(Doc().Session().IsOpen());
         EXPECT_EQ(Bar().StateText(), c.state);
         EXPECT_EQ(m_messages.Texts(), c.messages);
         EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});

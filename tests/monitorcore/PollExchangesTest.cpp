@@ -105,13 +105,13 @@ TEST_F(PollExchanges, AskInTheFixedOrderAndBringBackEveryStep) {
     }
 }
 
-TEST_F(PollExchanges, RepliesAreKeptStepByStepForTheRecordingWhichWatchesTheLinkAgainAfter) {
+TEST_F(PollExchanges, RepliesAreKeptStepByStepForTheRecordingAndTheLinkWatchesNothingAfter) {
     Start();
     CountingObserver recording;
     m_link.SetReplyObserver(&recording);
     PollRequest request;
     request.sound = true;
-    request.recording = &recording;
+    request.keepReplies = true;
     const PollReplies replies = Exchange(request);
     EXPECT_TRUE(recording.commands.empty());  // the replies are the window's to hand over
 
@@ -141,7 +141,7 @@ TEST_F(PollExchanges, RepliesAreKeptStepByStepForTheRecordingWhichWatchesTheLink
     std::uint8_t dictionary[kVoiceDictBytes];
     EXPECT_EQ(m_link.Request(Command::VoiceDict, dictionary, kVoiceDictBytes, kVoiceDictBytes),
               kVoiceDictBytes);
-    EXPECT_EQ(recording.commands, std::vector<std::uint8_t>{Command::VoiceDict});
+    EXPECT_TRUE(recording.commands.empty());
 }
 
 TEST_F(PollExchanges, ARobotThatHangsUpFailsTheRestOfTheTickAndSaysSo) {
@@ -174,7 +174,7 @@ TEST_F(PollExchanges, AnInterruptFromAnotherThreadEndsTheRunningTick) {
     options.faults[Command::Yuv10] = stall;
     Start(options);
     PollReplies replies;
-    std::thread tick([&] { replies = Exchange(PollRequest{true, nullptr}); });
+    std::thread tick([&] { replies = Exchange(PollRequest{true, false}); });
     while (m_sim->Received().empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

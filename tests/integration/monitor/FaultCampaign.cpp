@@ -25,8 +25,9 @@ void MonitorFaultTest::StartKorvalis(int codec) {
     }));
     m_app = std::make_unique<CKorvalisApp>();
     ASSERT_TRUE(m_app->InitInstance({}));
-    ASSERT_TRUE(Doc().m_link.IsOpen());
-    ASSERT_TRUE(Doc().m_audioEnabled) << "SDL's disk driver should stand in for a sound card";
+    ASSERT_TRUE(Doc().Session().IsOpen());
+    ASSERT_TRUE(Doc().Session().Options().audio)
+        << "SDL's disk driver should stand in for a sound card";
     ASSERT_TRUE(View().IsPolling());
     ASSERT_EQ(View().PollIntervalMs(), 100);
 }
@@ -50,7 +51,7 @@ bool MonitorFaultTest::TickIsClean() {
 void MonitorFaultTest::ExpectConnectAndPollResume() {
     m_messages.Clear();
     ChooseConnect();
-    ASSERT_TRUE(Doc().m_link.IsOpen()) << Messages().join('|').toStdString();
+    ASSERT_TRUE(Doc().Session().IsOpen()) << Messages().join('|').toStdString();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('|').toStdString();
     EXPECT_EQ(LinesOf(View().EventLog()).value(0), "Connected to '" + AddressText() + "'");
     ASSERT_TRUE(View().IsPolling());

@@ -46,7 +46,7 @@ class MonitorClose : public MonitorFaultTest, public ::testing::WithParamInterfa
 TEST_P(MonitorClose, EveryCutFailsTheTickAtOnceAndConnectBringsThePollBack) {
     const CloseCase& c = GetParam();
     StartPolling(c.codec);
-    Doc().m_pollInterval = 10000;  // the test runs the ticks itself
+    Doc().Session().Options().pollIntervalMs = 10000;  // the test runs the ticks itself
     Doc().UpdateAllViews(kHintConnectionChanged);
 
     double longest = 0.0;
@@ -62,11 +62,11 @@ TEST_P(MonitorClose, EveryCutFailsTheTickAtOnceAndConnectBringsThePollBack) {
 
         m_sim->ClearFaults();
         ChooseConnect();
-        ASSERT_TRUE(Doc().m_link.IsOpen()) << Messages().join('|').toStdString();
+        ASSERT_TRUE(Doc().Session().IsOpen()) << Messages().join('|').toStdString();
         EXPECT_TRUE(TickIsClean());
     }
     std::printf("close in %s replies: longest tick %.0f ms\n", c.name, longest);
-    Doc().m_pollInterval = 100;
+    Doc().Session().Options().pollIntervalMs = 100;
     ExpectConnectAndPollResume();
 }
 
@@ -108,7 +108,7 @@ TEST_F(MonitorFaultTest, HelloCutAtAnyByteFailsTheConnectionWithItsMessage) {
             close.closeAtByte = offset;
             m_sim->SetFault(Command::Hello, close);
             ChooseConnect();
-            EXPECT_FALSE(Doc().m_link.IsOpen());
+            EXPECT_FALSE(Doc().Session().IsOpen());
             EXPECT_EQ(Messages(), QStringList{hello.message});
             EXPECT_EQ(LinesOf(View().EventLog()), QStringList{"disconnected"});
             EXPECT_FALSE(View().IsPolling());

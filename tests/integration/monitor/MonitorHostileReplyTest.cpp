@@ -39,7 +39,7 @@ protected:
         }
         EXPECT_TRUE(clean) << "the link did not come back";
         EXPECT_TRUE(Messages().isEmpty()) << Messages().join('|').toStdString();
-        EXPECT_TRUE(Doc().m_link.IsOpen());
+        EXPECT_TRUE(Doc().Session().IsOpen());
         return longest;
     }
 };
@@ -50,7 +50,7 @@ protected:
 // exchange reads a length word, and a misread length inside a window waits out one time-out.
 TEST_P(MonitorHostileReply, RefusedLengthsCostAtMostOneTimeout) {
     StartPolling(GetParam().codec);
-    Doc().m_pollInterval = 10000;  // the test runs the ticks itself
+    Doc().Session().Options().pollIntervalMs = 10000;  // the test runs the ticks itself
     Doc().UpdateAllViews(kHintConnectionChanged);
     double longest = 0.0;
     for (const std::int32_t length : GetParam().lengths) {
@@ -68,7 +68,7 @@ TEST_P(MonitorHostileReply, RefusedLengthsCostAtMostOneTimeout) {
 // the step that asked, and one more for the step that reads the rest as its length.
 TEST_P(MonitorHostileReply, RandomBytesCostAtMostTwoTimeouts) {
     StartPolling(GetParam().codec);
-    Doc().m_pollInterval = 10000;
+    Doc().Session().Options().pollIntervalMs = 10000;
     Doc().UpdateAllViews(kHintConnectionChanged);
     double longest = 0.0;
     for (int round = 0; round < 3; ++round) {

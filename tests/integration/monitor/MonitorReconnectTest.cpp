@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(m_sim->Start());
     }
     void ExpectConnectedAgain() {
-        EXPECT_TRUE(Doc().m_link.IsOpen());
+        EXPECT_TRUE(Doc().Session().IsOpen());
         EXPECT_EQ(State(), "connected");
         EXPECT_FALSE(Watch().PanelsShaded());
         EXPECT_TRUE(View().IsPolling());

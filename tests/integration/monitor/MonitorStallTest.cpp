@@ -49,7 +49,7 @@ TEST_P(MonitorStall, TicksStayWithinTheTimeoutsAndThePollResumes) {
     EXPECT_LT(faulty.longestTickMs, bound);
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join('|').toStdString();
     EXPECT_TRUE(View().IsPolling());
-    EXPECT_TRUE(Doc().m_link.IsOpen());
+    EXPECT_TRUE(Doc().Session().IsOpen());
 
     // The robot answers again; its late bytes drain away and the same link works.
     m_sim->ClearFaults();

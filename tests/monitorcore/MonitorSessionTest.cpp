@@ -1,0 +1,184 @@
+// Guards the monitor's engine without a window: a tick's results reach every listener in the
+// fixed order (replies, then what each step showed, then the report), the recording listening
+// to the session writes its topics, and the picture format a tick uses is the one it was posted
+// with, however the options change while it runs (also under ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/Protocol.h"
+#include "monitor/core/MonitorSession.h"
+#include "record/McapReader.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Writes down every call as a word ("picture", "line:<text>" ...), in the order it came.
+class CallLog : public SessionListener {
+public:
+    void RepliesReceived(const CapturedReply* replies, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) {
+            calls.push_back("reply:" + std::to_string(replies[i].command));
+        }
+    }
+    void PictureShown(const FrameBuffer& /*frame*/) override { calls.emplace_back("picture"); }
+    void MapsShown(const ColorDetectMap& /*map*/) override { calls.emplace_back("maps"); }
+    void LineAdded(const std::string& line, const std::uint8_t* record, bool lost) override {
+        calls.push_back((lost ? "lost:" : record != nullptr ? "event:" : "line:") + line);
+    }
+    void MoodsShown(const std::vector<std::string>& /*lines*/) override {
+        calls.emplace_back("moods");
+    }
+    void VoiceCommandAdded(const std::string& line) override { calls.push_back("voice:" + line); }
+    void DictionaryShown(const std::vector<std::string>& /*lines*/) override {
+        calls.emplace_back("dictionary");
+    }
+    void RadarChanged(const RadarUpdate& change) override {
+        calls.push_back("radar:" + std::to_string(change.slot));
+    }
+    void ConnectionChanged(bool open) override { calls.push_back(open ? "open" : "closed"); }
+    void TickEnded(const TickReport& /*report*/) override { calls.emplace_back("tick"); }
+
+    std::vector<std::string> calls;
+};
+
+// The kinds of calls, without what they carried ("event:Pat ..." -> "event").
+std::vector<std::string> Kinds(const std::vector<std::string>& calls) {
+    std::vector<std::string> kinds;
+    for (const std::string& call : calls) {
+        kinds.push_back(call.substr(0, call.find(':')));
+    }
+    return kinds;
+}
+
+class MonitorSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(m_sim.Started());
+        m_session.Options().address = m_sim.address;
+        ConnectResult result;
+        m_session.Connect([&result](const ConnectResult& judged) { result = judged; });
+        m_session.WaitIdle();  // runs the hand-back here
+        ASSERT_TRUE(result.accepted);
+        ASSERT_TRUE(m_session.IsOpen());
+    }
+
+    void QueueRecords() {
+        std::vector<std::uint8_t> payload;
+        for (const auto& record : {MakeSemRecord(5, 0x00020A01, 0, 4),             // joy: a mood
+                                   MakeSemRecord(7, 0x00010301, 0x00010005),       // voice command
+                                   MakeSemRecord(8, 0x00020101, 0, 0, 0, 0xF)}) {  // radar
+            payload.insert(payload.end(), record.begin(), record.end());
+        }
+        m_sim->QueuePayload(Command::SemData, payload);
+    }
+
+    void Tick() {
+        m_session.StartTick();
+        m_session.WaitIdle();
+    }
+
+    RunningSim m_sim;
+    MonitorSession m_session;
+};
+
+TEST_F(MonitorSessionTest, TwoListenersHearATicksResultsInTheSameFixedOrder) {
+    CallLog first;
+    CallLog second;
+    m_session.AddListener(&first);
+    m_session.AddListener(&second);
+    QueueRecords();
+    Tick();
+
+    EXPECT_EQ(first.calls, second.calls);
+    const std::vector<std::string> expected = {
+        "picture",    "maps",
+        "event",      "moods",  // the joy record changes a mood level
+        "lost",       "event",
+        "voice",      "radar",  // sequence 6 never came; a voice comes from a side
+        "event",      "radar",
+        "dictionary", "tick"};
+    EXPECT_EQ(Kinds(first.calls), expected);
+    EXPECT_EQ(first.calls[4], "lost: { lost 1 SEMDATA records }");
+    EXPECT_EQ(m_session.LastSequence(), 8);
+    EXPECT_EQ(m_session.Stats().ticks, 1);
+    EXPECT_EQ(m_session.Stats().failedSteps, 0);
+
+    // A listener that went hears nothing more; the other goes on.
+    m_session.RemoveListener(&first);
+    const std::size_t heard = first.calls.size();
+    Tick();
+    EXPECT_EQ(first.calls.size(), heard);
+    EXPECT_EQ(second.calls.back(), "tick");
+    m_session.RemoveListener(&second);
+}
+
+TEST_F(MonitorSessionTest, WhileRecordingEachStepsRepliesComeBeforeWhatItShowed) {
+    const std::string folder = MakeTempDir();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/session.mcap";
+    CallLog log;
+    m_session.AddListener(&log);
+    ASSERT_TRUE(m_session.StartRecording(path, "test"));
+    m_session.Announce("connecting");
+    QueueRecords();
+    Tick();
+    m_session.SendDevCtrl(1, 2, {});
+    m_session.WaitIdle();
+    ASSERT_TRUE(m_session.StopRecording());
+    m_session.RemoveListener(&log);
+
+    const std::vector<std::string> kinds = Kinds(log.calls);
+    const auto at = [&kinds](const std::string& kind) {
+        return static_cast<std::size_t>(std::find(kinds.begin(), kinds.end(), kind) -
+                                        kinds.begin());
+    };
+    EXPECT_EQ(log.calls[1], "reply:" + std::to_string(Command::Yuv10));
+    EXPECT_LT(at("reply"), at("picture"));
+    EXPECT_EQ(log.calls[at("picture") + 1], "reply:" + std::to_string(Command::ColorMap));
+    EXPECT_EQ(log.calls[at("maps") + 1], "reply:" + std::to_string(Command::SemData));
+    EXPECT_EQ(kinds.back(), "tick") << "device control received nothing, so hands over nothing";
+
+    McapReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::set<std::string> topics;
+    McapReader::Message message;
+    while (reader.Next(message)) {
+        topics.insert(reader.Channels().at(message.channelId).topic);
+    }
+    EXPECT_FALSE(reader.Damaged());
+    for (const char* topic : {"/robot/reply/yuv10", "/camera/image", "/colormap/0", "/events/log",
+                              "/events/record", "/moods", "/voice/commands", "/voice/dictionary"}) {
+        EXPECT_EQ(topics.count(topic), 1u) << topic;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MonitorSessionTest, ATickFetchesThePictureKindItWasPostedWith) {
+    const struct {
+        PictureKind posted;
+        PictureKind chosenMeanwhile;
+        std::uint8_t command;
+    } cases[] = {{PictureKind::Jpeg, PictureKind::Yuv10, Command::Jpeg},
+                 {PictureKind::Yuv10, PictureKind::Jpeg, Command::Yuv10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.posted));
+        m_sim->ClearReceived();
+        m_session.Options().picture = c.posted;
+        m_session.StartTick();
+        // The window's thread changes its mind while the tick runs on the link's thread.
+        m_session.Options().picture = c.chosenMeanwhile;
+        m_session.WaitIdle();
+        const std::vector<ReceivedCommand> received = m_sim->Received();
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.front().command, c.command);
+        EXPECT_EQ(m_session.Stats().failedSteps, 0);
+    }
+}
+
+}  // namespace
