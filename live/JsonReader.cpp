@@ -1,5 +1,7 @@
 #include "live/JsonReader.h"
 
+#include <utility>
+
 namespace {
 
 class Reader {
@@ -81,8 +83,8 @@ private:
             if (!Expect(":")) {
                 return false;
             }
-            out.members.emplace_back(std::move(name), JsonValue{});
-            if (!ReadValue(out.members.back().second, depth)) {
+            out.members.push_back({std::move(name), JsonValue{}});
+            if (!ReadValue(out.members.back().value, depth)) {
                 return false;
             }
             SkipSpace();
@@ -295,9 +297,9 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-        if (key == name) {
-            return &value;
+    for (const JsonMember& member : members) {
+        if (member.name == name) {
+            return &member.value;
         }
     }
     return nullptr;
