@@ -6,22 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "frames/ColorDetectMap.h"
 #include "frames/FrameBuffer.h"
 #include "record/McapWriter.h"
-
-enum class LogLevel : int { Info = 2, Warning = 3 };
-using RecordFields = std::vector<std::pair<std::string, std::int64_t>>;
+#include "record/SessionChannels.h"
 
 class SessionRecorder {
 public:
     // The reply channels' topics, by command: "/robot/reply/<name>".
-    static std::string ReplyTopic(std::uint8_t command);
+    static std::string ReplyTopic(std::uint8_t command) { return ::ReplyTopic(command); }
 
     [[nodiscard]] bool Open(const std::string& path, const std::string& robotAddress);
     // Every message so far in the file; false if a write failed (see McapWriter).
@@ -50,16 +46,13 @@ public:
     void RecordSound(const std::uint8_t* pcm, std::size_t size, std::uint64_t timeNs);
 
 private:
-    void Write(std::uint16_t channel, const std::string& json, std::uint64_t timeNs);
-    void Write(std::uint16_t channel, const std::uint8_t* data, std::size_t size,
+    // `channel`: a position in SessionChannels().
+    void Write(std::size_t channel, const std::string& json, std::uint64_t timeNs);
+    void Write(std::size_t channel, const std::uint8_t* data, std::size_t size,
                std::uint64_t timeNs);
-    std::string LinesJson(const std::vector<std::string>& lines, std::uint64_t timeNs) const;
 
     McapWriter m_writer;
-    std::map<std::uint8_t, std::uint16_t> m_replyChannels;
-    std::uint16_t m_jpegChannel = 0, m_pictureChannel = 0, m_logChannel = 0, m_fieldsChannel = 0,
-                  m_moodsChannel = 0, m_voiceChannel = 0, m_dictionaryChannel = 0,
-                  m_soundChannel = 0;
-    std::uint16_t m_mapChannels[8] = {};
+    // The file's channel ids, by position in SessionChannels().
+    std::vector<std::uint16_t> m_channelIds;
     std::uint64_t m_lastFlushNs = 0;
 };

@@ -13,6 +13,7 @@
 #include "link/Protocol.h"
 #include "record/JsonText.h"
 #include "record/McapReader.h"
+#include "record/SessionChannels.h"
 #include "record/SessionRecorder.h"
 
 namespace {
@@ -139,6 +140,81 @@ TEST(SessionRecorder, KeepsRepliesAsReceivedAndDecodedChannelsAsShown) {
               std::string::npos);
     EXPECT_NE(Text(byTopic["/audio/pcm"].at(0).data).find(R"("data":"AQIDBA==")"),
               std::string::npos);
+    std::remove(path.c_str());
+}
+
+// The live view advertises the same table and sends the same encoders' payloads, so a layout
+// made for a recording works live.
+TEST(SessionRecorder, DeclaresTheSharedChannelTableAndWritesItsEncodersPayloads) {
+    const std::string path = TempPath("shared-table");
+    SessionRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path, "10.0.0.7"));
+    const std::uint64_t t = 1'700'000'000'123'456'789ull;
+    FrameBuffer frame{};
+    frame[3] = 9;
+    ColorDetectMap map{};
+    map[2] = 0x05;
+    const std::uint8_t bytes[] = {1, 2, 3};
+    recorder.RecordReply(Command::SemData, bytes, sizeof(bytes), t);
+    recorder.RecordJpegPicture(bytes, sizeof(bytes), t);
+    recorder.RecordPicture(frame, t);
+    recorder.RecordColorMaps(map, t);
+    recorder.RecordLogLine("line", LogLevel::Warning, {{"level", 3}}, t);
+    recorder.RecordMoods({"Happy\t1"}, t);
+    recorder.RecordVoiceCommand("sit", t);
+    recorder.RecordDictionary({"a", "b"}, t);
+    recorder.RecordSound(bytes, sizeof(bytes), t);
+    ASSERT_TRUE(recorder.Close());
+
+    McapReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::map<std::uint16_t, std::vector<std::string>> byChannel;
+    McapReader::Message message;
+    while (reader.Next(message)) {
+        byChannel[message.channelId].push_back(Text(message.data));
+    }
+    const std::vector<SessionChannelInfo>& table = SessionChannels();
+    ASSERT_EQ(reader.Channels().size(), table.size());
+    std::vector<std::string> expected(table.size());
+    expected[ReplyChannelIndex(Command::SemData)] = Text({1, 2, 3});
+    expected[SessionChannel::kCompressedImage] = JpegPictureMessage(bytes, sizeof(bytes), t);
+    expected[SessionChannel::kImage] = PictureMessage(frame, t);
+    for (std::size_t i = 0; i < kColorChannels.size(); ++i) {
+        expected[SessionChannel::kFirstColorMap + i] = ColorMapMessage(map, i, t);
+    }
+    expected[SessionChannel::kLog] = LogLineMessage("line", LogLevel::Warning, t);
+    expected[SessionChannel::kEventRecord] = EventRecordMessage({{"level", 3}}, t);
+    expected[SessionChannel::kMoods] = LinesMessage({"Happy\t1"}, t);
+    expected[SessionChannel::kVoiceCommands] = VoiceCommandMessage("sit", t);
+    expected[SessionChannel::kDictionary] = LinesMessage({"a", "b"}, t);
+    expected[SessionChannel::kSound] = SoundMessage(bytes, sizeof(bytes), t);
+
+    auto channel = reader.Channels().begin();  // in id order, the order they were declared
+    for (std::size_t i = 0; i < table.size(); ++i, ++channel) {
+        SCOPED_TRACE(table[i].topic);
+        EXPECT_EQ(channel->second.topic, table[i].topic);
+        EXPECT_EQ(channel->second.encoding, table[i].messageEncoding);
+        McapStringMap metadata(table[i].metadata.begin(), table[i].metadata.end());
+        if (table[i].rawReply) {
+            metadata.emplace_back("robot", "10.0.0.7");
+        }
+        EXPECT_EQ(channel->second.metadata, metadata);
+        if (table[i].schemaName.empty()) {
+            EXPECT_EQ(channel->second.schemaId, 0u);
+        } else {
+            const McapReader::Schema& schema = reader.Schemas().at(channel->second.schemaId);
+            EXPECT_EQ(schema.name, table[i].schemaName);
+            EXPECT_EQ(schema.data, table[i].schema);
+        }
+        const std::vector<std::string>& written = byChannel[channel->first];
+        if (expected[i].empty()) {
+            EXPECT_TRUE(written.empty());
+        } else {
+            EXPECT_EQ(written, std::vector<std::string>{expected[i]});
+        }
+    }
+    // Channels of one schema share its record.
+    EXPECT_EQ(reader.Schemas().size(), 7u);
     std::remove(path.c_str());
 }
 
