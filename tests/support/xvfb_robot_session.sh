@@ -1,7 +1,7 @@
 # Sourced by the tests that drive a program with real X events, right after `build=$1`: runs the
 # calling script again inside an Xvfb screen of its own (1280 x 1024), gives it a scratch folder
 # for the profile and home, and a loopback address for robotsim.
-# Sets work and address; start_robotsim [OPTIONS] starts the simulator there (its log in
+# Sets work; start_robotsim [OPTIONS] picks address and starts the simulator there (its log in
 # $work/sim.log) and waits until it listens. The caller keeps its program's pid in program_pid;
 # both processes end with the script.
 
@@ -24,11 +24,24 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 export XDG_CONFIG_HOME=$work/config HOME=$work/home SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
-address=127.0.0.$((RANDOM % 200 + 20))
+address=
 
+# Tries a few loopback addresses of this run's own: another test may hold the first one, and
+# a simulator that cannot bind exits at once.
 start_robotsim() {
-  "$build/robotsim/robotsim" --address "$address" "$@" >"$work/sim.log" 2>&1 &
-  sim_pid=$!
-  for _ in $(seq 100); do grep -q '^robotsim listening' "$work/sim.log" && break; sleep 0.1; done
-  grep -q '^robotsim listening' "$work/sim.log" || fail "robotsim did not start"
+  for attempt in $(seq 20); do
+    address="127.$((($$ + attempt * 7) % 200 + 20)).$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2))"
+    "$build/robotsim/robotsim" --address "$address" "$@" >"$work/sim.log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 200); do
+      grep -q '^robotsim listening' "$work/sim.log" && return 0
+      kill -0 "$sim_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q '^robotsim listening' "$work/sim.log" && return 0
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  done
+  cat "$work/sim.log" >&2
+  fail "robotsim did not start"
 }
