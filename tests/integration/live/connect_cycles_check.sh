@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Korvalis serving live viewers against the simulator while 1,000 viewers connect and leave,
+# many of them badly, and two stay (live_viewer_load cycles does the visiting and the checks).
+#   connect_cycles_check.sh KORVALIS ROBOTSIM LIVE_VIEWER_LOAD WORK_FOLDER [CYCLES]
+set -euo pipefail
+korvalis=$1 robotsim=$2 load=$3 work=$4 cycles=${5:-1000}
+mkdir -p "$work"
+cd "$work"
+rm -f session.mcap korvalis.out korvalis.err
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+
+# A loopback address of this run's own on port 21001 (the monitor always uses that port).
+address=
+for attempt in $(seq 20); do
+    candidate="127.$((($$ + attempt * 7) % 200 + 20)).$(((RANDOM % 250) + 2)).$(((RANDOM % 250) + 2))"
+    "$robotsim" --address "$candidate" >robotsim.log 2>&1 &
+    sim=$!
+    for _ in $(seq 100); do
+        grep -q '^robotsim listening on ' robotsim.log && break
+        kill -0 "$sim" 2>/dev/null || break
+        sleep 0.05
+    done
+    if grep -q '^robotsim listening on ' robotsim.log; then
+        address=$candidate
+        pids+=("$sim")
+        break
+    fi
+done
+[ -n "$address" ] || { echo "no loopback address for the simulator" >&2; exit 1; }
+
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+export XDG_CONFIG_HOME="$work/config"
+# Ended by the driver with SIGTERM once the cycles are done; --quit-after only bounds a run
+# whose driver failed.
+"$korvalis" --address "$address" --connect --poll 100 --audio --quit-after 200 \
+    --record session.mcap --live 127.0.0.1:0 >korvalis.out 2>korvalis.err &
+korvalis_pid=$!
+pids+=("$korvalis_pid")
+url=
+for _ in $(seq 300); do
+    url=$(sed -n 's/^live: serving at \(ws:[^ ]*\)$/\1/p' korvalis.out | head -n 1)
+    [ -n "$url" ] && break
+    kill -0 "$korvalis_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$url" ]; then
+    echo "Korvalis did not say where it serves live viewers" >&2
+    cat korvalis.out korvalis.err >&2
+    exit 1
+fi
+echo "Korvalis serves at $url (robot $address)"
+status=0
+"$load" cycles --url "$url" --pid "$korvalis_pid" --record session.mcap --cycles "$cycles" ||
+    status=$?
+korvalis_status=0
+wait "$korvalis_pid" || korvalis_status=$?
+if [ "$korvalis_status" -ne 0 ]; then
+    echo "Korvalis exited with $korvalis_status" >&2
+    tail -n 20 korvalis.err >&2
+    status=1
+fi
+exit "$status"
