@@ -4,23 +4,26 @@
 //       N reading viewers (15) and N viewers that subscribe to everything and then never read
 //       (1), until Korvalis ends the run; each reading viewer's event-log lines must be one
 //       contiguous run of the recording's, with the same times and bytes.
-//   live_viewer_load cycles --url URL --pid PID --record FILE [--cycles N] [--memory-kib K]
-//       Two reading viewers stay while N viewers (1000) connect and leave, many of them badly
-//       (reset or closed in the middle of a frame, bad JSON, a binary frame, an oversized frame,
-//       garbage, half a handshake). Then Korvalis's threads, descriptors and resident memory
-//       must be where they were before the cycles (memory within K KiB, 3072), the two viewers
-//       must have kept receiving throughout, and Korvalis is ended with SIGTERM so that its
-//       recording can be compared with their event-log lines.
+//   live_viewer_load cycles --url URL --pid PID --record FILE [--cycles N] [--lanes N]
+//                           [--memory-kib K]
+//       Two reading viewers stay while N viewers (1000; 4 lanes at a time) connect and leave,
+//       many of them badly (reset or closed in the middle of a frame, bad JSON, a binary frame,
+//       an oversized frame, garbage, half a handshake). Then Korvalis's threads, descriptors and
+//       resident memory must be where they were before the cycles (memory within K KiB, 3072), the
+//       two viewers must have kept receiving throughout, and Korvalis is ended with SIGTERM so that
+//       its recording can be compared with their event-log lines.
 // Prints its figures; exit status 1 when a check fails, 2 on a usage error.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -45,6 +48,7 @@ struct Options {
     int readers = 15;
     int silent = 1;
     int cycles = 1000;
+    int lanes = 4;
     long memoryKib = 3072;
 };
 
@@ -63,17 +67,19 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+// What went wrong, from any thread; the first 20 are printed.
 class Failures {
 public:
     void Add(const std::string& text) {
         if (m_count++ < 20) {
             std::printf("FAIL: %s\n", text.c_str());
+            std::fflush(stdout);
         }
     }
     int Count() const { return m_count; }
 
 private:
-    int m_count = 0;
+    std::atomic<int> m_count{0};
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -96,6 +102,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.silent = std::atoi(value);
         } else if (name == "--cycles") {
             options.cycles = std::atoi(value);
+        } else if (name == "--lanes") {
+            options.lanes = std::max(1, std::atoi(value));
         } else if (name == "--memory-kib") {
             options.memoryKib = std::atol(value);
         } else {
@@ -246,8 +254,8 @@ QByteArray RandomBytes(int count) {
 }
 
 struct CycleTally {
-    int done[static_cast<int>(Cycle::Count)] = {};
-    int midFrame = 0;  // cuts that fell inside a frame the server was sending
+    std::atomic<int> done[static_cast<int>(Cycle::Count)] = {};
+    std::atomic<int> midFrame{0};  // cuts that fell inside a frame the server was sending
 };
 
 // One viewer's visit; what went wrong goes to `failures`.
@@ -367,16 +375,32 @@ int RunCycles(const Options& options) {
     const ProcessFigures before = SettledFigures(options.pid, ReadProcessFigures(options.pid));
     PrintFigures("before the cycles", before);
 
+    // Viewers visit from several threads at once, each with an event loop of its own, while
+    // this thread's event loop serves the two staying viewers.
     constexpr int kCheckpoints = 4;
     std::vector<qint64> counts[2];
+    std::atomic<int> next{0};
+    std::atomic<int> completed{0};
+    std::vector<std::unique_ptr<QThread>> lanes;
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < options.cycles; ++i) {
-        if (i % (options.cycles / kCheckpoints) == 0) {
-            counts[0].push_back(readers[0]->Messages());
-            counts[1].push_back(readers[1]->Messages());
-        }
-        RunCycle(options.url, static_cast<Cycle>(i % kinds), tally, failures);
+    for (int lane = 0; lane < options.lanes; ++lane) {
+        lanes.emplace_back(QThread::create([&] {
+            for (int i = next++; i < options.cycles; i = next++) {
+                RunCycle(options.url, static_cast<Cycle>(i % kinds), tally, failures);
+                ++completed;
+            }
+        }));
+        lanes.back()->start();
+    }
+    for (int checkpoint = 1; checkpoint <= kCheckpoints; ++checkpoint) {
+        counts[0].push_back(readers[0]->Messages());
+        counts[1].push_back(readers[1]->Messages());
+        WaitFor([&] { return completed >= options.cycles * checkpoint / kCheckpoints; },
+                60 * 60 * 1000);
+    }
+    for (const auto& lane : lanes) {
+        lane->wait();
     }
     // The last stretch must bring messages too.
     WaitFor(
@@ -390,9 +414,9 @@ int RunCycles(const Options& options) {
     std::printf("%d cycles in %.1f s:", options.cycles,
                 static_cast<double>(timer.elapsed()) / 1000.0);
     for (int k = 0; k < kinds; ++k) {
-        std::printf(" %s %d;", kCycleNames[k], tally.done[k]);
+        std::printf(" %s %d;", kCycleNames[k], tally.done[k].load());
     }
-    std::printf(" cuts inside a frame being sent: %d\n", tally.midFrame);
+    std::printf(" cuts inside a frame being sent: %d\n", tally.midFrame.load());
 
     const ProcessFigures after = SettledFigures(options.pid, before);
     PrintFigures("after the cycles", after);
@@ -442,9 +466,10 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: live_viewer_load soak|cycles --url ws://HOST:PORT --pid PID "
-                     "--record FILE [--readers N] [--silent N] [--cycles N] [--memory-kib K]\n");
+        std::fprintf(
+            stderr,
+            "usage: live_viewer_load soak|cycles --url ws://HOST:PORT --pid PID "
+            "--record FILE [--readers N] [--silent N] [--cycles N] [--lanes N] [--memory-kib K]\n");
         return 2;
     }
     return options.mode == "soak" ? RunSoak(options) : RunCycles(options);
