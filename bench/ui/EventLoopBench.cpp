@@ -5,7 +5,7 @@
 // Beside the stall, each run measures the longest exchange with the robot that the programs'
 // link threads made: Korvalis's longest tick, Lumivor's longest stretch of a command between
 // two stop tests. Without the thread, the user-interface thread would have stood still that
-// long.
+// long. One more Korvalis run serves four live viewers, which read on a thread of their own.
 //
 //   ui_event_loop_bench            every run, the figures and the goal
 //   ui_event_loop_bench --smoke    each program for a second at full speed
@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -40,6 +41,7 @@
 #include "platform/InputState.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
+#include "tests/integration/live/ReadingViewerThread.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -49,6 +51,7 @@ constexpr std::int64_t kSlowLinkBytesPerSecond = 40000;
 constexpr int kSlowRunSeconds = 8;  // a few of the slow link's ticks and passes
 constexpr int kFastRunSeconds = 4;
 constexpr int kSmokeRunSeconds = 1;
+constexpr int kLiveViewers = 4;
 constexpr char kResultTag[] = "probe:";
 
 enum class Program { Korvalis, Lumivor };
@@ -57,6 +60,9 @@ struct Run {
     Program program;
     std::int64_t bytesPerSecond;  // 0: no limit
     int seconds;
+    // Korvalis: viewers served live (subscribed to every channel, reading on a thread of their
+    // own, as viewers in other processes would), polling every 100 ms.
+    int liveViewers = 0;
 };
 
 // What a child reports on its last line of standard output.
@@ -66,8 +72,9 @@ struct Figures {
     long long pictures = 0;
     double seconds = 0;
     int messages = 0;
-    double stoppingMs = -1;  // Lumivor: from Escape until the command has ended; -1: none
-    double robotWaitMs = 0;  // the longest exchange on the link thread
+    double stoppingMs = -1;        // Lumivor: from Escape until the command has ended; -1: none
+    double robotWaitMs = 0;        // the longest exchange on the link thread
+    long long viewerMessages = 0;  // what the live viewers received
 };
 
 const char* NameOf(Program program) {
@@ -77,9 +84,9 @@ const char* NameOf(Program program) {
 void PrintFigures(const Figures& f) {
     std::printf(
         "%s longest_ms=%.2f firings=%lld pictures=%lld seconds=%.2f messages=%d "
-        "stopping_ms=%.2f robot_wait_ms=%.2f\n",
+        "stopping_ms=%.2f robot_wait_ms=%.2f viewer_messages=%lld\n",
         kResultTag, f.longestMs, f.firings, f.pictures, f.seconds, f.messages, f.stoppingMs,
-        f.robotWaitMs);
+        f.robotWaitMs, f.viewerMessages);
     std::fflush(stdout);
 }
 
@@ -90,9 +97,9 @@ bool ParseFigures(const std::string& output, Figures& f) {
     }
     return std::sscanf(output.c_str() + at,
                        "probe: longest_ms=%lf firings=%lld pictures=%lld seconds=%lf "
-                       "messages=%d stopping_ms=%lf robot_wait_ms=%lf",
+                       "messages=%d stopping_ms=%lf robot_wait_ms=%lf viewer_messages=%lld",
                        &f.longestMs, &f.firings, &f.pictures, &f.seconds, &f.messages,
-                       &f.stoppingMs, &f.robotWaitMs) == 7;
+                       &f.stoppingMs, &f.robotWaitMs, &f.viewerMessages) == 8;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -107,6 +114,15 @@ void CountMessages() {
         std::fprintf(stderr, "ui_event_loop_bench: message: %s\n", text.toUtf8().constData());
         return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     });
+}
+
+// A loopback port nobody listens on now, for Korvalis's live viewers.
+quint16 FreeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    return probe.serverPort();
 }
 
 RunningSim StartSim(std::int64_t bytesPerSecond) {
@@ -128,13 +144,23 @@ int MeasureKorvalis(const Run& run) {
     Figures figures;
     {
         CKorvalisApp korvalis;
-        const QStringList arguments{QStringLiteral("--address"),
-                                    QString::fromStdString(DottedText(sim.address)),
-                                    QStringLiteral("--connect"), QStringLiteral("--quit-after"),
-                                    QString::number(run.seconds)};
+        QStringList arguments{QStringLiteral("--address"),
+                              QString::fromStdString(DottedText(sim.address)),
+                              QStringLiteral("--connect"), QStringLiteral("--quit-after"),
+                              QString::number(run.seconds)};
+        const quint16 livePort = run.liveViewers > 0 ? FreeLoopbackPort() : 0;
+        if (run.liveViewers > 0) {
+            arguments << QStringLiteral("--poll") << QStringLiteral("100")
+                      << QStringLiteral("--live") << QStringLiteral("127.0.0.1:%1").arg(livePort);
+        }
         if (!korvalis.InitInstance(arguments)) {
             std::fprintf(stderr, "ui_event_loop_bench: Korvalis did not start\n");
             return 1;
+        }
+        ReadingViewerThread viewers(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(livePort)),
+                                    run.liveViewers);
+        if (run.liveViewers > 0) {
+            viewers.start();
         }
         EventLoopProbe probe;
         const auto start = std::chrono::steady_clock::now();
@@ -144,6 +170,12 @@ int MeasureKorvalis(const Run& run) {
             probe.Stop();
         }
         figures.seconds = SecondsSince(start);
+        viewers.Stop();
+        figures.viewerMessages = viewers.Messages();
+        if (run.liveViewers > 0 && figures.viewerMessages == 0) {
+            std::fprintf(stderr, "ui_event_loop_bench: the live viewers received nothing\n");
+            return 1;
+        }
         const CKorvaView* view = korvalis.MainFrame() ? korvalis.MainFrame()->View() : nullptr;
         figures.robotWaitMs = view ? view->Stats().longestTickMs : 0.0;
         korvalis.ExitInstance();
@@ -291,8 +323,13 @@ std::string FormatMs(double ms) {
     return text;
 }
 
-std::string LinkText(std::int64_t bytesPerSecond) {
-    return bytesPerSecond == 0 ? "full speed" : std::to_string(bytesPerSecond) + " bytes/s";
+std::string LinkText(const Run& run) {
+    std::string text =
+        run.bytesPerSecond == 0 ? "full speed" : std::to_string(run.bytesPerSecond) + " bytes/s";
+    if (run.liveViewers > 0) {
+        text += ", " + std::to_string(run.liveViewers) + " viewers";
+    }
+    return text;
 }
 
 // The children share a profile and home of their own, so no user's settings are touched.
@@ -316,6 +353,9 @@ int RunAll(const std::string& self, bool smoke) {
             runs.push_back({program, kSlowLinkBytesPerSecond, kSlowRunSeconds});
         }
         runs.push_back({program, 0, smoke ? kSmokeRunSeconds : kFastRunSeconds});
+        if (program == Program::Korvalis && !smoke) {
+            runs.push_back({program, 0, kFastRunSeconds, kLiveViewers});
+        }
     }
     std::printf(
         "The user-interface thread's longest stall: how late a 5 ms timer on it fired at worst,\n"
@@ -324,8 +364,9 @@ int RunAll(const std::string& self, bool smoke) {
         "ended.\n"
         "\"robot wait\" is the longest exchange with the robot on the link thread (Korvalis: a\n"
         "tick; Lumivor: a command's stretch between two stop tests), which the user-interface\n"
-        "thread would have waited for without that thread.\n\n");
-    std::printf("%-9s %-15s %8s %9s %8s %14s %14s %14s\n", "program", "link", "seconds", "pictures",
+        "thread would have waited for without that thread. With \"viewers\", Korvalis polls every\n"
+        "100 ms and serves that many live viewers subscribed to every channel.\n\n");
+    std::printf("%-9s %-22s %8s %9s %8s %14s %14s %14s\n", "program", "link", "seconds", "pictures",
                 "firings", "longest stall", "stopping", "robot wait");
     std::fflush(stdout);
     bool failed = false;
@@ -334,11 +375,10 @@ int RunAll(const std::string& self, bool smoke) {
     for (const Run& run : runs) {
         const std::string output =
             RunChild({self, "--run", NameOf(run.program), std::to_string(run.bytesPerSecond),
-                      std::to_string(run.seconds), folder});
+                      std::to_string(run.seconds), folder, std::to_string(run.liveViewers)});
         Figures f;
         if (!ParseFigures(output, f)) {
-            std::printf("%-9s %-15s  the run failed\n", NameOf(run.program),
-                        LinkText(run.bytesPerSecond).c_str());
+            std::printf("%-9s %-22s  the run failed\n", NameOf(run.program), LinkText(run).c_str());
             failed = true;
             continue;
         }
@@ -346,11 +386,15 @@ int RunAll(const std::string& self, bool smoke) {
         worst = std::max({worst, f.longestMs, f.stoppingMs});
         worstRobotWait = std::max(worstRobotWait, f.robotWaitMs);
         const std::string stopping = f.stoppingMs < 0 ? "-" : FormatMs(f.stoppingMs);
-        std::printf("%-9s %-15s %8.1f %9lld %8lld %14s %14s %14s%s\n", NameOf(run.program),
-                    LinkText(run.bytesPerSecond).c_str(), f.seconds, f.pictures, f.firings,
+        std::printf("%-9s %-22s %8.1f %9lld %8lld %14s %14s %14s%s\n", NameOf(run.program),
+                    LinkText(run).c_str(), f.seconds, f.pictures, f.firings,
                     FormatMs(f.longestMs).c_str(), stopping.c_str(),
                     FormatMs(f.robotWaitMs).c_str(),
                     f.messages > 0 ? "  (with messages, see above)" : "");
+        if (run.liveViewers > 0) {
+            std::printf("%-9s %-22s the viewers received %lld messages\n", "", "",
+                        f.viewerMessages);
+        }
         std::fflush(stdout);
     }
     std::printf(
@@ -366,10 +410,10 @@ int RunAll(const std::string& self, bool smoke) {
 }
 
 int RunOne(char** argv) {
-    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER
+    // --run PROGRAM BYTES_PER_SECOND SECONDS FOLDER LIVE_VIEWERS
     const std::string program = argv[2];
     const Run run{program == "Lumivor" ? Program::Lumivor : Program::Korvalis, std::atoll(argv[3]),
-                  std::atoi(argv[4])};
+                  std::atoi(argv[4]), std::atoi(argv[6])};
     const std::string folder = argv[5];
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
@@ -379,7 +423,7 @@ int RunOne(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--run") == 0) {
+    if (argc == 7 && std::strcmp(argv[1], "--run") == 0) {
         return RunOne(argv);
     }
     const bool smoke = argc == 2 && std::strcmp(argv[1], "--smoke") == 0;
