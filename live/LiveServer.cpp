@@ -47,8 +47,8 @@ LiveServer::LiveServer(std::string serverName, std::string sessionId, QObject* p
 }
 
 LiveServer::~LiveServer() {
-    // The sockets outlive this object's members by a moment (they are deleted with the
-    // server, a child): nothing they signal may reach those members.
+    // The sockets outlive this object's members by a moment (they are children, deleted by the
+    // base class): nothing they signal may reach those members.
     m_server->disconnect(this);
     for (const auto& entry : m_sockets) {
         entry.first->disconnect(this);
@@ -114,6 +114,8 @@ void LiveServer::AcceptPending() {
 }
 
 void LiveServer::Adopt(QWebSocket* socket) {
+    // The server hands its sockets over without a parent.
+    socket->setParent(this);
     // Before the event loop reads a frame from it.
     socket->setMaxAllowedIncomingFrameSize(kMaxClientTextBytes);
     socket->setMaxAllowedIncomingMessageSize(kMaxClientTextBytes);

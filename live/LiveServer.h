@@ -76,7 +76,7 @@ private:
 
     std::string m_serverName;
     std::string m_sessionId;
-    QWebSocketServer* m_server;  // a child; its sockets are its children
+    QWebSocketServer* m_server;  // a child, as are the viewers' sockets
     std::unique_ptr<LiveViewers> m_viewers;
     std::vector<std::string> m_extraOrigins;
     // Every socket not yet deleted, with its viewer; 0 once it is closing.

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QWebSocketProtocol>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +258,21 @@ TEST(LiveServerClose, ClosesEveryViewerAsGoingAwayAndStopsListening) {
     EXPECT_FALSE(late.connected);
 }
 
+TEST(LiveServerClose, EndsEveryConnectionWhenDestroyed) {
+    auto server = ListeningServer();
+    TestViewer viewer(server->Port());
+    ASSERT_TRUE(viewer.WaitTexts(2));
+    viewer.Subscribe(1, kImage);
+    ASSERT_TRUE(WaitSubscribed(*server, kImage));
+    RawViewer stalled(server->Port());
+    ASSERT_TRUE(stalled.Handshake().startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+    Publish(*server, kImage, 1, std::string(100000, 'p'));
+    server.reset();
+    EXPECT_TRUE(viewer.WaitClosed());
+    EXPECT_TRUE(stalled.WaitDisconnected());
+}
+
 // What a misbehaving viewer does, and the close code it should get (0: any, the socket ends).
 struct Misbehaviour {
     const char* name;
@@ -328,6 +346,186 @@ TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnection) {
         ASSERT_TRUE(bystander.WaitData(1));
         EXPECT_FALSE(bystander.closed);
     }
+}
+
+// The slow viewer's id: the last one to join.
+ViewerId NewestViewer(LiveServer& server) {
+    const std::vector<ViewerId> ids = server.Viewers().Ids();
+    return ids.empty() ? 0 : ids.back();
+}
+
+bool Subscribed(LiveServer& server, ViewerId id, std::uint32_t channelId) {
+    LiveViewer* viewer = server.Viewers().Find(id);
+    std::uint32_t subscriptionId = 0;
+    return viewer != nullptr && viewer->SubscriptionFor(channelId, subscriptionId);
+}
+
+// The number a drop warning gives, 0 for any other message.
+std::uint64_t DroppedInStatus(const QByteArray& text) {
+    const std::string message = text.toStdString();
+    const std::string head = R"({"op":"status","level":1,"message":")";
+    if (message.rfind(head, 0) != 0 || message.find(" pictures dropped") == std::string::npos) {
+        return 0;
+    }
+    return std::stoull(message.substr(head.size()));
+}
+
+TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
+    constexpr std::size_t kQueueBound = 1024 * 1024;
+    constexpr int kTicks = 600;
+    const std::string picture(64 * 1024, 'p');  // beyond what loopback buffers hold in all
+    LiveServerSettings settings;
+    settings.viewerQueueBytes = kQueueBound;
+    auto server = ListeningServer(settings);
+
+    TestViewer good(server->Port());
+    ASSERT_TRUE(good.WaitTexts(2));
+    good.Subscribe(1, kLog);
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+
+    RawViewer slow(server->Port());
+    ASSERT_TRUE(slow.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n")
+                    .startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+    const ViewerId slowId = NewestViewer(*server);
+    slow.SendFrame(0x1, R"({"op":"subscribe","subscriptions":[{"id":1,"channelId":)" +
+                            QByteArray::number(kImage) + R"(},{"id":2,"channelId":)" +
+                            QByteArray::number(kLog) + "}]}");
+    ASSERT_TRUE(WaitFor([&] { return Subscribed(*server, slowId, kLog); }));
+    // From here on the slow viewer reads nothing more from its socket.
+    slow.socket.setReadBufferSize(1);
+
+    std::size_t mostQueued = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        Publish(*server, kImage, static_cast<std::uint64_t>(tick), std::to_string(tick) + picture);
+        Publish(*server, kLog, static_cast<std::uint64_t>(tick), "line " + std::to_string(tick));
+        mostQueued = std::max(mostQueued, server->Viewers().Find(slowId)->QueuedBytes());
+        QCoreApplication::processEvents();
+    }
+    const std::uint64_t dropped = server->Viewers().Find(slowId)->DroppedPictures();
+    EXPECT_GT(dropped, 0u);
+    // Log lines stay past the bound; they are a few bytes each.
+    EXPECT_LE(mostQueued, kQueueBound + kTicks * 40);
+
+    // The good viewer got every line, in order, while the slow one read nothing.
+    ASSERT_TRUE(good.WaitData(kTicks));
+    for (int tick = 0; tick < kTicks; ++tick) {
+        ReceivedData line;
+        ASSERT_TRUE(ParseMessageData(good.data[static_cast<std::size_t>(tick)], line));
+        ASSERT_EQ(Text(line.payload), "line " + std::to_string(tick));
+    }
+    EXPECT_EQ(server->ViewerCount(), 2u);
+
+    // The slow viewer reads again: every line in order, the pictures that were not dropped,
+    // and warnings that count exactly the dropped ones.
+    slow.socket.setReadBufferSize(0);
+    std::vector<std::string> lines;
+    std::vector<int> pictures;
+    std::uint64_t reported = 0;
+    std::size_t seen = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto& messages = slow.ReadMessages();
+        for (; seen < messages.size(); ++seen) {
+            const RawViewer::Message& message = messages[seen];
+            ReceivedData data;
+            if (message.opcode == 1) {
+                reported += DroppedInStatus(message.payload);
+            } else if (message.opcode == 2 && ParseMessageData(message.payload, data)) {
+                if (data.subscriptionId == 2) {
+                    lines.push_back(Text(data.payload));
+                } else {
+                    pictures.push_back(std::stoi(Text(data.payload.left(8))));
+                }
+            }
+        }
+        return lines.size() == kTicks && pictures.size() + dropped == kTicks && reported == dropped;
+    })) << lines.size()
+        << " lines, " << pictures.size() << " pictures, " << reported << " reported of " << dropped
+        << " dropped";
+    for (int tick = 0; tick < kTicks; ++tick) {
+        ASSERT_EQ(lines[static_cast<std::size_t>(tick)], "line " + std::to_string(tick));
+    }
+    // The oldest went first: the pictures that came through are the newest, in order.
+    EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()));
+    EXPECT_EQ(pictures.back(), kTicks - 1);
+}
+
+TEST(LiveServerComings, TwoHundredViewersComeAndGoAndLeaveNothingBehind) {
+    auto server = ListeningServer();
+    TestViewer steady(server->Port());
+    ASSERT_TRUE(steady.WaitTexts(2));
+    steady.Subscribe(1, kLog);
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+    const qsizetype objectsBefore = server->findChildren<QObject*>().size();
+
+    constexpr int kCycles = 200;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        switch (cycle % 5) {
+            case 0: {  // a clean close
+                TestViewer viewer(server->Port());
+                ASSERT_TRUE(viewer.WaitTexts(2));
+                viewer.socket.close();
+                ASSERT_TRUE(viewer.WaitClosed());
+                break;
+            }
+            case 1: {  // gone while data flows to it
+                TestViewer viewer(server->Port());
+                ASSERT_TRUE(viewer.WaitTexts(1));
+                viewer.Subscribe(1, kLog);
+                ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+                Publish(*server, kLog, 0, std::string(100000, 'x'));
+                viewer.socket.abort();
+                break;
+            }
+            case 2: {  // cut in the middle of a message
+                RawViewer raw(server->Port());
+                ASSERT_TRUE(raw.Handshake().startsWith("HTTP/1.1 101"));
+                raw.socket.write(QByteArray::fromHex("81fe0400") + "mask" + "{\"op\":");
+                raw.socket.flush();
+                raw.socket.abort();
+                break;
+            }
+            case 3: {  // garbage after the handshake
+                RawViewer raw(server->Port());
+                ASSERT_TRUE(raw.Handshake().startsWith("HTTP/1.1 101"));
+                raw.socket.write(QByteArray(16, '\xff'));
+                ASSERT_TRUE(raw.WaitDisconnected());
+                break;
+            }
+            default: {  // cut in the middle of the handshake
+                RawViewer raw(server->Port());
+                ASSERT_TRUE(
+                    WaitFor([&] { return raw.socket.state() == QAbstractSocket::ConnectedState; }));
+                raw.socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgr");
+                raw.socket.flush();
+                raw.socket.abort();
+                break;
+            }
+        }
+        ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
+        Publish(*server, kLog, static_cast<std::uint64_t>(cycle), "line " + std::to_string(cycle));
+    }
+
+    // Every socket of the viewers that left is deleted; the steady one heard every line.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return server->findChildren<QObject*>().size() == objectsBefore;
+    })) << server->findChildren<QObject*>().size()
+        << " objects, " << objectsBefore << " before";
+    // Each line, and the long message of each viewer that left while it flowed.
+    ASSERT_TRUE(steady.WaitData(kCycles + kCycles / 5));
+    std::size_t next = 0;
+    for (const QByteArray& frame : steady.data) {
+        ReceivedData line;
+        ASSERT_TRUE(ParseMessageData(frame, line));
+        if (line.payload.startsWith("line ")) {
+            EXPECT_EQ(Text(line.payload), "line " + std::to_string(next++));
+        }
+    }
+    EXPECT_EQ(next, static_cast<std::size_t>(kCycles));
+    EXPECT_FALSE(steady.closed);
 }
 
 }  // namespace
