@@ -16,6 +16,7 @@
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/KorvaDoc.h"
 #include "monitor/ui/KorvaView.h"
+#include "monitor/ui/LiveShare.h"
 #include "monitor/ui/MainFrame.h"
 #include "monitor/ui/StopSignals.h"
 #include "platform/MessageBox.h"

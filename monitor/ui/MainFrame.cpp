@@ -67,6 +67,10 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     RestoreWindowPlace();
 }
 
+CMainFrame::~CMainFrame() {
+    m_liveShare->Stop();
+}
+
 void CMainFrame::CreateMenus() {
     m_aiboMenu = menuBar()->addMenu(QStringLiteral("&Aibo"));
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));

@@ -28,6 +28,8 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
+    // Viewers are let go while the status bar that counts them still stands.
+    ~CMainFrame() override;
 
     [[nodiscard]] CKorvaView* View() const { return m_view; }
     [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
