@@ -8,10 +8,11 @@
 //                           [--memory-kib K]
 //       Two reading viewers stay while N viewers (1000; 4 lanes at a time) connect and leave,
 //       many of them badly (reset or closed in the middle of a frame, bad JSON, a binary frame,
-//       an oversized frame, garbage, half a handshake). Then Korvalis's threads, descriptors and
-//       resident memory must be where they were before the cycles (memory within K KiB, 3072), the
-//       two viewers must have kept receiving throughout, and Korvalis is ended with SIGTERM so that
-//       its recording can be compared with their event-log lines.
+//       an oversized frame, garbage, half a handshake). Then Korvalis's threads and descriptors
+//       must be no more than before the cycles and its resident memory (the floor of 15 samples)
+//       within K KiB (3072) of where it was, the two viewers must have kept receiving throughout,
+//       and Korvalis is ended with SIGTERM so that its recording can be compared with their
+//       event-log lines.
 // Prints its figures; exit status 1 when a check fails, 2 on a usage error.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -170,12 +171,15 @@ void CompareWithRecording(const std::string& record,
         const ReadingViewer& reader = *readers[i];
         const std::vector<LogEntry>& seen = reader.LogLines();
         const long start = ContiguousRunStart(recorded, seen);
-        std::printf(
-            "viewer %zu: %lld messages, %.1f MB, %zu event-log lines (%ld..%ld of the "
-            "recording's %zu), %d warnings\n",
-            i + 1, static_cast<long long>(reader.Messages()),
-            static_cast<double>(reader.Bytes()) / 1e6, seen.size(), start,
-            start + static_cast<long>(seen.size()) - 1, recorded.size(), reader.WarningStatuses());
+        const std::string where =
+            start < 0 ? "not one run of the recording's " + std::to_string(recorded.size())
+                      : std::to_string(start) + ".." +
+                            std::to_string(start + static_cast<long>(seen.size()) - 1) +
+                            " of the recording's " + std::to_string(recorded.size());
+        std::printf("viewer %zu: %lld messages, %.1f MB, %zu event-log lines (%s), %d warnings\n",
+                    i + 1, static_cast<long long>(reader.Messages()),
+                    static_cast<double>(reader.Bytes()) / 1e6, seen.size(), where.c_str(),
+                    reader.WarningStatuses());
         if (seen.empty()) {
             failures.Add("viewer " + std::to_string(i + 1) + " received no event-log line");
         } else if (start < 0) {
@@ -343,18 +347,26 @@ void RunCycle(const QUrl& url, Cycle kind, CycleTally& tally, Failures& failures
 }
 
 void PrintFigures(const char* when, const ProcessFigures& figures) {
-    std::printf("Korvalis %s: %d threads, %d descriptors, resident %ld KiB\n", when,
+    std::printf("Korvalis %s: %d threads, %d descriptors, resident %ld KiB (floor)\n", when,
                 figures.threads, figures.descriptors, figures.residentKib);
 }
 
-// The figures once the connections the cycles left have closed on Korvalis's side too.
-ProcessFigures SettledFigures(pid_t pid, const ProcessFigures& before) {
+// The figures once the connections the cycles left have closed on Korvalis's side too. Resident
+// memory swings by a few MiB as pictures pass through the viewers' buffers, so it is the floor
+// of 15 samples over 3 s: memory that leaked raises the floor.
+ProcessFigures SettledFigures(pid_t pid, int mostDescriptors) {
     ProcessFigures figures = ReadProcessFigures(pid);
     QElapsedTimer timer;
     timer.start();
-    while (figures.read && figures.descriptors > before.descriptors && timer.elapsed() < 10000) {
+    while (figures.read && figures.descriptors > mostDescriptors && timer.elapsed() < 10000) {
         WaitFor([] { return false; }, 200);
         figures = ReadProcessFigures(pid);
+    }
+    for (int i = 0; i < 15 && figures.read; ++i) {
+        WaitFor([] { return false; }, 200);
+        const ProcessFigures sample = ReadProcessFigures(pid);
+        figures.read = sample.read;
+        figures.residentKib = std::min(figures.residentKib, sample.residentKib);
     }
     return figures;
 }
@@ -369,10 +381,11 @@ int RunCycles(const Options& options) {
     CycleTally tally;
     // A round of every kind first, so that whatever Korvalis makes once is there before the
     // figures are taken.
-    for (int i = 0; i < 2 * kinds; ++i) {
+    for (int i = 0; i < 12 * kinds; ++i) {
         RunCycle(options.url, static_cast<Cycle>(i % kinds), tally, failures);
     }
-    const ProcessFigures before = SettledFigures(options.pid, ReadProcessFigures(options.pid));
+    const ProcessFigures before =
+        SettledFigures(options.pid, ReadProcessFigures(options.pid).descriptors);
     PrintFigures("before the cycles", before);
 
     // Viewers visit from several threads at once, each with an event loop of its own, while
@@ -418,7 +431,7 @@ int RunCycles(const Options& options) {
     }
     std::printf(" cuts inside a frame being sent: %d\n", tally.midFrame.load());
 
-    const ProcessFigures after = SettledFigures(options.pid, before);
+    const ProcessFigures after = SettledFigures(options.pid, before.descriptors);
     PrintFigures("after the cycles", after);
     if (!before.read || !after.read) {
         failures.Add("Korvalis's figures could not be read (did it end?)");

@@ -15,17 +15,20 @@ bool ReadRecordedTopic(const std::string& path, const std::string& topic,
         error = "cannot read " + path + (reader.Refusal().empty() ? "" : ": " + reader.Refusal());
         return false;
     }
-    const McapReader::Channel* channel = reader.FindChannel(topic);
-    if (channel == nullptr) {
-        error = path + " has no channel " + topic;
-        return false;
-    }
+    // Channels are declared where the file first uses them, so they are looked up as they come.
+    bool found = false;
     McapReader::Message message;
     while (reader.Next(message)) {
-        if (message.channelId == channel->id) {
+        const McapReader::Channel* channel = reader.FindChannel(topic);
+        if (channel != nullptr && message.channelId == channel->id) {
+            found = true;
             entries.push_back(
                 {message.logTimeNs, std::string(message.data.begin(), message.data.end())});
         }
+    }
+    if (!found) {
+        error = path + " holds no message of " + topic;
+        return false;
     }
     if (reader.Damaged() || !reader.ReachedDataEnd()) {
         error = path + " is damaged or cut short";

@@ -32,9 +32,12 @@ done
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 export XDG_CONFIG_HOME="$work/config"
 # Ended by the driver with SIGTERM once the cycles are done; --quit-after only bounds a run
-# whose driver failed.
-"$korvalis" --address "$address" --connect --poll 100 --audio --quit-after 200 \
-    --record session.mcap --live 127.0.0.1:0 >korvalis.out 2>korvalis.err &
+# whose driver failed. The allocator's thresholds are fixed so that freed picture buffers go
+# back to the system at once: otherwise glibc moves them as it goes, and Korvalis's resident
+# memory wanders by 3 MiB from run to run with nothing lost.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072 \
+    "$korvalis" --address "$address" --connect --poll 100 --audio --quit-after 200 \
+        --record session.mcap --live 127.0.0.1:0 >korvalis.out 2>korvalis.err &
 korvalis_pid=$!
 pids+=("$korvalis_pid")
 url=
