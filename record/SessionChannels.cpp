@@ -11,14 +11,17 @@ struct ReplyChannel {
     std::uint8_t command;
     const char* name;
     const char* framing;
+    // The reply carries a camera picture or colour maps: as droppable as the decoded ones, and
+    // as large.
+    bool picture = false;
 };
 
 constexpr ReplyChannel kReplyChannels[] = {
     {Command::Hello, "hello", "12 bytes, no length word"},
     {Command::AudioChunks, "audio", "uint32 LE length, then chunks of 2056 bytes"},
-    {Command::Jpeg, "jpeg", "uint32 LE length, then a JPEG record"},
-    {Command::ColorMap, "colormap", "uint32 LE length, then 6336 map cells"},
-    {Command::Yuv10, "yuv10", "uint32 LE length, then a 31700-byte YUV10 record"},
+    {Command::Jpeg, "jpeg", "uint32 LE length, then a JPEG record", true},
+    {Command::ColorMap, "colormap", "uint32 LE length, then 6336 map cells", true},
+    {Command::Yuv10, "yuv10", "uint32 LE length, then a 31700-byte YUV10 record", true},
     {Command::SemData, "semdata", "uint32 LE length, then event records of 44 bytes"},
     {Command::VoiceDict, "voicedict", "uint32 LE length, then 80 bytes"},
 };
@@ -83,6 +86,7 @@ std::vector<SessionChannelInfo> BuildChannels() {
         info.messageEncoding = "application/octet-stream";
         info.metadata = {{"command", std::to_string(reply.command)}, {"framing", reply.framing}};
         info.rawReply = true;
+        info.picture = reply.picture;
         channels.push_back(info);
     }
     channels.push_back(JsonChannel("/camera/compressed", "foxglove.CompressedImage",

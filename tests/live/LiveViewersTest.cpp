@@ -136,3 +136,46 @@ TEST(LiveViewers, TellEveryViewerWhenAChannelEndsAndReportDroppedPictures) {
 }
 
 }  // namespace
+
+// A viewer that subscribed to every channel of a session and never reads: whatever carries the
+// camera's pictures or colour maps, decoded or as the robot sent them, makes room for newer
+// ones, so the queue stays within its bound however long the session runs.
+TEST(LiveViewers, ViewerThatNeverReadsStaysWithinItsBoundOnEveryPictureChannel) {
+    constexpr std::size_t kBoundBytes = 256 * 1024;
+    LiveViewers viewers("Korvalis", "", SessionLiveChannels(), kBoundBytes);
+    const ViewerId silent = viewers.Add();
+    std::string subscribe = R"({"op":"subscribe","subscriptions":[)";
+    for (const LiveChannel& channel : viewers.Channels()) {
+        const std::string id = std::to_string(channel.id);
+        subscribe +=
+            (channel.id == 1 ? "" : ",") + ("{\"id\":" + id + ",\"channelId\":" + id + "}");
+    }
+    ASSERT_EQ(viewers.HandleClientText(silent, subscribe + "]}"), LiveViewers::Outcome::Keep);
+    Drain(*viewers.Find(silent));
+
+    const struct {
+        const char* topic;
+        std::size_t bytes;  // of one message, about what the robot's sends make
+    } pictureChannels[] = {
+        {"/robot/reply/yuv10", 31704},   {"/robot/reply/jpeg", 12000},
+        {"/robot/reply/colormap", 6340}, {"/camera/compressed", 16000},
+        {"/camera/image", 101400},       {"/colormap/0", 8500},
+    };
+    for (const auto& channel : pictureChannels) {
+        SCOPED_TRACE(channel.topic);
+        std::uint32_t channelId = 0;
+        for (const LiveChannel& candidate : viewers.Channels()) {
+            if (candidate.topic == channel.topic) {
+                channelId = candidate.id;
+            }
+        }
+        ASSERT_NE(channelId, 0u);
+        const auto payload = std::make_shared<const std::string>(channel.bytes, 'p');
+        for (std::uint64_t tick = 0; tick < 200; ++tick) {
+            viewers.Publish(channelId, tick, payload);
+        }
+        EXPECT_LE(viewers.Find(silent)->QueuedBytes(), kBoundBytes);
+        EXPECT_GT(viewers.Find(silent)->DroppedPictures(), 0u);
+        Drain(*viewers.Find(silent));
+    }
+}
