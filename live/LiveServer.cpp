@@ -7,8 +7,10 @@
 #include <QWebSocketProtocol>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "live/ClientMessage.h"
 #include "live/LiveOrigins.h"
@@ -194,6 +196,20 @@ void LiveServer::SendQueued() {
         if (id != 0) {
             Send(socket);
         }
+    }
+    const std::vector<ViewerId> overflowing = m_viewers->OverflowingViewers();
+    if (overflowing.empty()) {
+        return;
+    }
+    std::vector<QWebSocket*> stopped;
+    for (const auto& [socket, id] : m_sockets) {
+        if (std::find(overflowing.begin(), overflowing.end(), id) != overflowing.end()) {
+            stopped.push_back(socket);
+        }
+    }
+    for (QWebSocket* socket : stopped) {
+        CloseViewer(socket, QWebSocketProtocol::CloseCodePolicyViolated,
+                    QString::fromLatin1(kStoppedReadingReason));
     }
 }
 

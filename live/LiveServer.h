@@ -2,7 +2,8 @@
 // The live view's WebSocket server: viewers connect with the Foxglove WebSocket protocol and
 // are served the session's channels from a LiveViewers. Everything runs on the owner's thread
 // and nothing here ever waits on a socket: a viewer that reads slowly only fills its own queue,
-// which drops its oldest pictures past the bound.
+// which drops its oldest pictures past the bound; one that stopped reading is closed once what
+// may not be dropped passes twice the bound.
 
 #include <QHostAddress>
 #include <QObject>

@@ -74,8 +74,8 @@ void LiveViewer::Queue(OutgoingMessage message) {
         ++m_droppedPictures;
         return;
     }
-    // Other messages stay even past the bound: they are small and few beside the pictures,
-    // and losing one would make the viewer's log lie.
+    // Other messages stay even past the bound: losing one would make the viewer's log lie. A
+    // viewer whose queue passes kViewerQueueCloseFactor times the bound is closed by the owner.
     m_queuedBytes += bytes;
     m_queuedPictures += message.picture ? 1u : 0u;
     m_queue.push_back(std::move(message));

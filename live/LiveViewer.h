@@ -17,6 +17,10 @@
 #include "live/ServerMessages.h"
 
 constexpr std::size_t kDefaultViewerQueueBytes = 8 * 1024 * 1024;
+// A queue this many times past its bound holds only what may not be dropped (events, lines,
+// sound), piled up by a viewer that stopped reading, such as a sleeping laptop whose connection
+// stays open: its owner closes the viewer rather than hold more for ever.
+constexpr std::size_t kViewerQueueCloseFactor = 2;
 
 struct OutgoingMessage {
     bool binary = false;  // message data; otherwise a JSON text
@@ -55,6 +59,7 @@ public:
     void PopFront();
     std::size_t QueuedBytes() const { return m_queuedBytes; }
     std::size_t QueuedMessages() const { return m_queue.size(); }
+    bool Overflowing() const { return m_queuedBytes > kViewerQueueCloseFactor * m_queueBoundBytes; }
 
     std::uint64_t DroppedPictures() const { return m_droppedPictures; }
     // Pictures dropped since the last call: what the next status tells the viewer.

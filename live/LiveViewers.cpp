@@ -138,3 +138,13 @@ void LiveViewers::ReportDroppedPictures() {
         }
     }
 }
+
+std::vector<ViewerId> LiveViewers::OverflowingViewers() const {
+    std::vector<ViewerId> overflowing;
+    for (const auto& [id, viewer] : m_viewers) {
+        if (viewer->Overflowing()) {
+            overflowing.push_back(id);
+        }
+    }
+    return overflowing;
+}

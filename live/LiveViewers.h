@@ -19,6 +19,9 @@ constexpr std::size_t kMaxLiveViewers = 16;
 // The close reason a viewer past the limit is given (at most 123 bytes, a WebSocket limit).
 inline constexpr const char* kTooManyViewersReason =
     "Korvalis serves at most 16 live viewers; close one of them first";
+// The close reason of a viewer whose queue passed kViewerQueueCloseFactor times its bound.
+inline constexpr const char* kStoppedReadingReason =
+    "Korvalis closed this viewer: it stopped reading and its unsent events passed the bound";
 // Bad messages in a row after which a viewer is closed: each one earns a status reply, and
 // replies are never dropped, so a flood must end somewhere.
 constexpr std::size_t kMaxClientErrorsInRow = 64;
@@ -49,6 +52,9 @@ public:
                  const std::shared_ptr<const std::string>& payload);
     // The channel ends: every viewer is told and its subscription to it ends.
     void EndChannel(std::uint32_t channelId);
+    // Viewers whose queues overflow with what may not be dropped: the caller closes them with
+    // kStoppedReadingReason.
+    std::vector<ViewerId> OverflowingViewers() const;
     // A warning status to each viewer that lost pictures since the last report.
     void ReportDroppedPictures();
 

@@ -450,6 +450,53 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     EXPECT_EQ(pictures.back(), kTicks - 1);
 }
 
+// A viewer that stopped reading while what may not be dropped keeps coming (a sleeping laptop
+// with its connection open): once its queue passes twice the bound it is closed, so Korvalis's
+// memory stays bounded; the viewer that reads keeps every line.
+TEST(LiveServerSlowViewer, IsClosedOnceItsEventsPassTwiceTheBound) {
+    constexpr std::size_t kQueueBound = 256 * 1024;
+    constexpr int kLines = 1500;
+    const std::string line(16 * 1024, 'l');  // 24 MB in all: past what loopback buffers hold
+    LiveServerSettings settings;
+    settings.viewerQueueBytes = kQueueBound;
+    auto server = ListeningServer(settings);
+
+    TestViewer good(server->Port());
+    ASSERT_TRUE(good.WaitTexts(2));
+    good.Subscribe(1, kLog);
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+
+    RawViewer stopped(server->Port());
+    ASSERT_TRUE(stopped.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n")
+                    .startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+    const ViewerId stoppedId = NewestViewer(*server);
+    stopped.SendFrame(0x1, R"({"op":"subscribe","subscriptions":[{"id":2,"channelId":)" +
+                               QByteArray::number(kLog) + "}]}");
+    ASSERT_TRUE(WaitFor([&] { return Subscribed(*server, stoppedId, kLog); }));
+    stopped.socket.setReadBufferSize(1);
+
+    std::size_t mostQueued = 0;
+    for (int i = 0; i < kLines; ++i) {
+        Publish(*server, kLog, static_cast<std::uint64_t>(i), std::to_string(i) + " " + line);
+        if (const LiveViewer* viewer = server->Viewers().Find(stoppedId)) {
+            mostQueued = std::max(mostQueued, viewer->QueuedBytes());
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(server->Viewers().Find(stoppedId), nullptr) << "never closed";
+    EXPECT_LE(mostQueued, kViewerQueueCloseFactor * kQueueBound + line.size() + 64);
+    EXPECT_EQ(server->ViewerCount(), 1u);
+
+    ASSERT_TRUE(good.WaitData(kLines));
+    for (int i = 0; i < kLines; ++i) {
+        ReceivedData received;
+        ASSERT_TRUE(ParseMessageData(good.data[static_cast<std::size_t>(i)], received));
+        ASSERT_EQ(Text(received.payload), std::to_string(i) + " " + line);
+    }
+    EXPECT_FALSE(good.closed);
+}
+
 TEST(LiveServerComings, TwoHundredViewersComeAndGoAndLeaveNothingBehind) {
     auto server = ListeningServer();
     TestViewer steady(server->Port());

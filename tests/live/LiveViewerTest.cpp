@@ -87,6 +87,21 @@ TEST(LiveViewerQueue, DropsTheOldestPicturesFirstAndNeverAnEvent) {
     }
 }
 
+// Events that pile up past the bound are kept, but only so far: past twice the bound the viewer
+// has stopped reading and its owner must close it.
+TEST(LiveViewerQueue, OverflowsOnceWhatMayNotBeDroppedPassesTwiceItsBound) {
+    LiveViewer viewer(1000);
+    const std::string event(37, 'e');  // 50 bytes with the header
+    for (int i = 0; i < 40; ++i) {
+        viewer.Queue(Message(event, false));
+        EXPECT_FALSE(viewer.Overflowing()) << i;
+    }
+    viewer.Queue(Message(event, false));
+    EXPECT_TRUE(viewer.Overflowing());
+    viewer.PopFront();
+    EXPECT_FALSE(viewer.Overflowing());
+}
+
 TEST(LiveViewerQueue, HandsOutWholeFramesAndCountsWhatLeaves) {
     LiveViewer viewer(1000);
     viewer.QueueText("{\"op\":\"status\"}");
