@@ -157,22 +157,37 @@ function checkPayloads(topic, channel, messages, ajv) {
 const same = (a, b) => a.time === b.time && a.data.equals(b.data);
 
 // The viewer's messages on a channel are the recording's from some position on, without a gap;
-// what the viewer lacks lies just before it joined or in the last tick.
-function checkRun(topic, got, recorded, joinedAt, endedAt) {
+// what the viewer lacks lies just before it joined or in the last tick. On a picture channel the
+// server may have dropped as many pictures as it told the viewer of (a reader that fell behind);
+// the rest keep their order.
+function checkRun(topic, got, recorded, joinedAt, endedAt, droppable) {
   const fits = (start) => start + got.length <= recorded.length && got.every((m, i) => same(m, recorded[start + i]));
-  let start = -1;
+  let first = -1;
+  let end = -1;
   if (got.length === 0) {
-    start = recorded.findIndex((m) => m.time > joinedAt + kJoinSlackNs);
-    if (start < 0) start = recorded.length;
+    first = recorded.findIndex((m) => m.time > joinedAt + kJoinSlackNs);
+    if (first < 0) first = recorded.length;
+    end = first;
+  } else if (droppable === 0) {
+    for (let i = 0; i < recorded.length && first < 0; i++) if (fits(i)) first = i;
+    if (first < 0) fail(`${topic}: the ${got.length} messages received are no run of the ${recorded.length} recorded`);
+    end = first + got.length;
   } else {
-    for (let i = 0; i < recorded.length && start < 0; i++) if (fits(i)) start = i;
-    if (start < 0) fail(`${topic}: the ${got.length} messages received are no run of the ${recorded.length} recorded`);
+    let next = 0;
+    for (const m of got) {
+      while (next < recorded.length && !same(m, recorded[next])) next++;
+      if (next === recorded.length) fail(`${topic}: the messages received are not the recording's, in its order`);
+      if (first < 0) first = next;
+      end = ++next;
+    }
   }
-  const missedBefore = recorded.slice(0, start).filter((m) => m.time > joinedAt + kJoinSlackNs);
-  const missedAfter = recorded.slice(start + got.length).filter((m) => m.time < endedAt - kEndSlackNs);
-  if (missedBefore.length + missedAfter.length > 0) {
-    fail(`${topic}: ${missedBefore.length} messages missing at the start and ${missedAfter.length} at the end, ` +
-      `beyond the viewer's joining and the last tick (${got.length} of ${recorded.length} received)`);
+  const missedBefore = recorded.slice(0, first).filter((m) => m.time > joinedAt + kJoinSlackNs);
+  const missedAfter = recorded.slice(end).filter((m) => m.time < endedAt - kEndSlackNs);
+  const dropped = end - first - got.length;
+  if (missedBefore.length + missedAfter.length + dropped > droppable) {
+    fail(`${topic}: ${missedBefore.length} messages missing at the start, ${dropped} in between and ` +
+      `${missedAfter.length} at the end, beyond the viewer's joining, the last tick and the ${droppable} ` +
+      `pictures the server reported dropped (${got.length} of ${recorded.length} received)`);
   }
 }
 
@@ -189,18 +204,21 @@ function checkMessages(seen, recording, requiredTopics) {
   for (const messages of recording.messages.values()) {
     for (const m of messages) if (m.time > endedAt) endedAt = m.time;
   }
+  const dropped = seen.statuses.reduce((sum, s) => sum + Number(/^(\d+) pictures dropped/.exec(s.message)?.[1] ?? 0), 0);
+  const isPicture = (channel) => ["foxglove.RawImage", "foxglove.CompressedImage"].includes(channel.schemaName);
   const ajv = new Ajv({ strict: false, allErrors: true });
   const counts = {};
   for (const channel of seen.channels) {
     const got = byTopic.get(channel.topic);
     checkPayloads(channel.topic, channel, got, ajv);
-    checkRun(channel.topic, got, recording.messages.get(channel.topic), joinedAt, endedAt);
+    const droppable = isPicture(channel) ? dropped : 0;
+    checkRun(channel.topic, got, recording.messages.get(channel.topic), joinedAt, endedAt, droppable);
     counts[channel.topic] = `${got.length}/${recording.messages.get(channel.topic).length}`;
   }
   for (const topic of requiredTopics) {
     if (byTopic.get(topic).length === 0) fail(`no message on ${topic}`);
   }
-  return counts;
+  return { counts, dropped };
 }
 
 const address = await startRobotsim(robotsim);
@@ -225,7 +243,7 @@ const recording = readRecording(`${work}/session.mcap`);
 checkConnection(everything, "the subscribed viewer");
 checkChannels(everything, recording);
 const picture = jpeg ? "/camera/compressed" : "/camera/image";
-const counts = checkMessages(everything, recording, [picture, "/events/log", "/moods", "/audio/pcm"]);
+const { counts, dropped } = checkMessages(everything, recording, [picture, "/events/log", "/moods", "/audio/pcm"]);
 const errors = everything.statuses.filter((s) => s.level >= 2);
 if (errors.length > 0) fail(`error statuses: ${JSON.stringify(errors)}`);
 
@@ -235,5 +253,5 @@ if (nothing) {
     fail(`the viewer that subscribes to nothing was sent ${nothing.frames.slice(2).join(", ")}`);
   }
 }
-console.log(JSON.stringify({ received: everything.messages.length, close: everything.close, counts }));
+console.log(JSON.stringify({ received: everything.messages.length, dropped, close: everything.close, counts }));
 process.exit(0);
