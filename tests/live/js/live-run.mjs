@@ -18,6 +18,7 @@ process.on("exit", () => {
 for (const signal of ["SIGINT", "SIGTERM"]) process.on(signal, () => process.exit(1));
 
 function track(child) {
+  child.on("error", (error) => fail(`${child.spawnfile}: ${error.message}`));
   children.add(child);
   child.on("exit", () => children.delete(child));
   return child;
