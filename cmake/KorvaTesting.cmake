@@ -1,19 +1,22 @@
 # korva_add_gtest(NAME <exe> SOURCES <files...> LIBS <libs...> LABELS <labels...>
-#                 [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>] [QT])
-# With QT the program's main makes a QApplication (offscreen) before running the tests.
+#                 [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>] [QT] [MAIN <file>])
+# With QT the program's main makes a QApplication (offscreen) before running the tests; with
+# MAIN the program brings its own main in that file.
 # Builds one GoogleTest program and registers each of its tests with CTest, each with a
 # time-out so that a deadlock fails instead of stalling the run.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(korva_add_gtest)
-    cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "QT" "NAME;TIMEOUT;MAIN" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 60)
     endif()
-    add_executable(${T_NAME} ${T_SOURCES})
+    add_executable(${T_NAME} ${T_SOURCES} ${T_MAIN})
     korva_defaults(${T_NAME})
-    if(T_QT)
+    if(T_MAIN)
+        target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    elseif(T_QT)
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} korva_qtestmain GTest::gtest GTest::gmock)
     else()
         target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -1,0 +1,86 @@
+#pragma once
+// The live view's WebSocket server: viewers connect with the Foxglove WebSocket protocol and
+// are served the session's channels from a LiveViewers. Everything runs on the owner's thread
+// and nothing here ever waits on a socket: a viewer that reads slowly only fills its own queue,
+// which drops its oldest pictures past the bound.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live/LiveViewers.h"
+
+class QWebSocket;
+class QWebSocketCorsAuthenticator;
+class QWebSocketServer;
+
+struct LiveServerSettings {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 8765;                    // 0: any free port
+    std::vector<std::string> extraOrigins;  // beside Foxglove's; "*" allows any origin
+    std::size_t viewerQueueBytes = kDefaultViewerQueueBytes;
+};
+
+// Bytes handed to one viewer's socket and not yet written out, past which nothing more is
+// taken from its queue: the rest waits where the oldest pictures can still be dropped.
+constexpr qint64 kLiveSendWindowBytes = 256 * 1024;
+// A viewer that does not answer the closing handshake within this time is cut off.
+constexpr int kLiveCloseGraceMs = 5000;
+// How often viewers are told about the pictures they lost.
+constexpr int kLiveDropReportIntervalMs = 1000;
+
+class LiveServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveServer(std::string serverName, std::string sessionId = {},
+                        QObject* parent = nullptr);
+    ~LiveServer() override;
+
+    // False when it cannot listen: ErrorText() says why.
+    [[nodiscard]] bool Listen(const LiveServerSettings& settings);
+    // Every viewer is closed (1001, going away) and the server stops listening.
+    void Close();
+    bool IsListening() const;
+    quint16 Port() const;         // the real port, also when 0 was asked for
+    QString AddressText() const;  // "127.0.0.1:8765"
+    QString ErrorText() const { return m_errorText; }
+    std::size_t ViewerCount() const { return m_viewers->Count(); }
+
+    // The caller publishes through it (Wanted first, encode once, Publish), then calls
+    // SendQueued. Listen makes it anew (empty), so hold no reference across a Listen.
+    LiveViewers& Viewers() { return *m_viewers; }
+    // Each viewer's socket takes what it can now; the rest follows as the socket writes.
+    void SendQueued();
+
+signals:
+    void ViewerCountChanged(int count);
+
+private:
+    void AcceptPending();
+    void CheckOrigin(QWebSocketCorsAuthenticator* authenticator) const;
+    void Adopt(QWebSocket* socket);
+    void HandleText(QWebSocket* socket, const QString& text);
+    // The viewer ends at once; its socket closes with the handshake, or is cut off.
+    void CloseViewer(QWebSocket* socket, int closeCode, const QString& reason);
+    void CloseSocket(QWebSocket* socket, int closeCode, const QString& reason);
+    void Forget(QWebSocket* socket);
+    void Send(QWebSocket* socket);
+    void ReportDrops();
+
+    std::string m_serverName;
+    std::string m_sessionId;
+    QWebSocketServer* m_server;  // a child, as are the viewers' sockets
+    std::unique_ptr<LiveViewers> m_viewers;
+    std::vector<std::string> m_extraOrigins;
+    // Every socket not yet deleted, with its viewer; 0 once it is closing.
+    std::map<QWebSocket*, ViewerId> m_sockets;
+    QTimer m_dropReport;
+    QString m_errorText;
+};
