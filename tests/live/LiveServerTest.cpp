@@ -273,47 +273,64 @@ TEST(LiveServerClose, EndsEveryConnectionWhenDestroyed) {
     EXPECT_TRUE(stalled.WaitDisconnected());
 }
 
-// What a misbehaving viewer does, and the close code it should get (0: any, the socket ends).
+// The close code a viewer's frame carries (0 when it is no close frame).
+int CloseCodeOf(const RawViewer::Message& message) {
+    if (message.opcode != 8 || message.payload.size() < 2) {
+        return 0;
+    }
+    return (static_cast<std::uint8_t>(message.payload[0]) << 8) |
+           static_cast<std::uint8_t>(message.payload[1]);
+}
+
+// What a misbehaving viewer does over a raw socket after its handshake, and the close code the
+// server answers with (0: it just goes, having nobody left to tell).
 struct Misbehaviour {
     const char* name;
-    std::function<void(TestViewer&, RawViewer&)> act;
-    bool raw;
+    std::function<void(RawViewer&)> act;
+    int closeCode;
 };
 
-TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnection) {
+TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnectionWithTheFittingCloseCode) {
+    const QByteArray piece(1000, ' ');
     const std::vector<Misbehaviour> cases = {
         {"an oversized text",
-         [](TestViewer& v, RawViewer&) {
-             v.socket.sendTextMessage(
-                 QString(static_cast<qsizetype>(kMaxClientTextBytes) + 1, QLatin1Char('x')));
+         [](RawViewer& r) { r.SendFrame(0x1, QByteArray(kMaxClientTextBytes + 1, ' ')); },
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a frame announced past the limit",
+         [](RawViewer& r) {
+             // Announces 70,000 bytes, then sends a few: refused before the rest comes.
+             r.socket.write(QByteArray::fromHex("81ff0000000000011170") + "mask" + "abc");
          },
-         false},
-        {"a binary message",
-         [](TestViewer& v, RawViewer&) { v.socket.sendBinaryMessage(QByteArray("\x01garbage")); },
-         false},
-        {"a flood of bad texts",
-         [](TestViewer& v, RawViewer&) {
-             for (std::size_t i = 0; i <= kMaxClientErrorsInRow + 1; ++i) {
-                 v.socket.sendTextMessage(QStringLiteral("{\"op\":\"publish\"}"));
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a message in pieces past the limit",
+         [&piece](RawViewer& r) {
+             // Frames within the limit, never finished, together past it.
+             r.SendFrame(0x1, piece, false);
+             for (int i = 0; i < 70; ++i) {
+                 r.SendFrame(0x0, piece, false);
              }
          },
-         false},
-        {"a frame with a reserved opcode",
-         [](TestViewer&, RawViewer& r) { r.SendFrame(0x3, "garbage"); }, true},
-        {"an oversized frame header",
-         [](TestViewer&, RawViewer& r) {
-             // Announces 2^62 bytes, then sends a few.
-             r.socket.write(QByteArray::fromHex("81ff4000000000000000") + "mask" + "abc");
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a binary message", [](RawViewer& r) { r.SendFrame(0x2, "\x01garbage"); },
+         QWebSocketProtocol::CloseCodeDatatypeNotSupported},
+        {"a flood of bad texts",
+         [](RawViewer& r) {
+             for (std::size_t i = 0; i <= kMaxClientErrorsInRow + 1; ++i) {
+                 r.SendFrame(0x1, R"({"op":"publish"})");
+             }
          },
-         true},
+         QWebSocketProtocol::CloseCodePolicyViolated},
+        {"a frame with a reserved opcode", [](RawViewer& r) { r.SendFrame(0x3, "garbage"); },
+         QWebSocketProtocol::CloseCodeProtocolError},
         {"text that is no UTF-8",
-         [](TestViewer&, RawViewer& r) { r.SendFrame(0x1, QByteArray("\xff\xfe\xfd", 3)); }, true},
+         [](RawViewer& r) { r.SendFrame(0x1, QByteArray("\xff\xfe\xfd", 3)); },
+         QWebSocketProtocol::CloseCodeWrongDatatype},
         {"a cut in the middle of a message",
-         [](TestViewer&, RawViewer& r) {
+         [](RawViewer& r) {
              r.SendFrame(0x1, "{\"op\":\"subscr", false);
              r.socket.abort();
          },
-         true},
+         0},
     };
     for (const Misbehaviour& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,28 +340,27 @@ TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnection) {
         bystander.Subscribe(1, kLog);
         ASSERT_TRUE(WaitSubscribed(*server, kLog));
 
-        TestViewer bad(server->Port());
-        RawViewer raw(c.raw ? server->Port() : quint16{0});
-        if (c.raw) {
-            bad.socket.abort();
-            const QByteArray answer =
-                raw.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
-            ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
-        } else {
-            ASSERT_TRUE(bad.WaitTexts(2));
-        }
+        RawViewer bad(server->Port());
+        const QByteArray answer =
+            bad.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
         ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
-        c.act(bad, raw);
+        c.act(bad);
         ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
-        if (c.raw) {
-            EXPECT_TRUE(raw.WaitDisconnected());
-        } else {
-            EXPECT_TRUE(bad.WaitClosed());
+        if (c.closeCode != 0) {
+            int closeCode = 0;
+            EXPECT_TRUE(WaitFor([&] {
+                const auto& messages = bad.ReadMessages();
+                closeCode = messages.empty() ? 0 : CloseCodeOf(messages.back());
+                return closeCode != 0;
+            }));
+            EXPECT_EQ(closeCode, c.closeCode);
         }
 
         Publish(*server, kLog, 5, "{\"message\":\"still here\"}");
         ASSERT_TRUE(bystander.WaitData(1));
         EXPECT_FALSE(bystander.closed);
+        EXPECT_EQ(server->ViewerCount(), 1u);
     }
 }
 
