@@ -35,7 +35,7 @@ LiveServer::LiveServer(std::string serverName, std::string sessionId, QObject* p
       m_sessionId(std::move(sessionId)),
       m_server(new QWebSocketServer(QString::fromStdString(m_serverName),
                                     QWebSocketServer::NonSecureMode, this)),
-      m_viewers(std::make_unique<LiveViewers>(m_serverName, m_sessionId, SessionLiveChannels())) {
+      m_viewers(m_serverName, m_sessionId, SessionLiveChannels()) {
     m_server->setSupportedSubprotocols({QString::fromLatin1(kLiveSubprotocol)});
     m_dropReport.setInterval(kLiveDropReportIntervalMs);
 
@@ -57,8 +57,7 @@ LiveServer::~LiveServer() {
 
 bool LiveServer::Listen(const LiveServerSettings& settings) {
     Close();
-    m_viewers = std::make_unique<LiveViewers>(m_serverName, m_sessionId, SessionLiveChannels(),
-                                              settings.viewerQueueBytes);
+    m_viewers.SetViewerQueueBytes(settings.viewerQueueBytes);
     m_extraOrigins = settings.extraOrigins;
     m_errorText.clear();
     if (!m_server->listen(settings.address, settings.port)) {
@@ -131,14 +130,14 @@ void LiveServer::Adopt(QWebSocket* socket) {
     });
     connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { Send(socket); });
 
-    const ViewerId id = m_viewers->Add();
+    const ViewerId id = m_viewers.Add();
     if (id == 0) {
         CloseSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                     QString::fromLatin1(kTooManyViewersReason));
         return;
     }
     m_sockets[socket] = id;
-    emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+    emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     Send(socket);
 }
 
@@ -149,7 +148,7 @@ void LiveServer::HandleText(QWebSocket* socket, const QString& text) {
     }
     const QByteArray utf8 = text.toUtf8();
     const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (m_viewers->HandleClientText(found->second, view) == LiveViewers::Outcome::Close) {
+    if (m_viewers.HandleClientText(found->second, view) == LiveViewers::Outcome::Close) {
         CloseViewer(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                     QStringLiteral("too many bad messages, or one too long"));
         return;
@@ -162,9 +161,9 @@ void LiveServer::CloseViewer(QWebSocket* socket, int closeCode, const QString& r
     if (found == m_sockets.end() || found->second == 0) {
         return;
     }
-    m_viewers->Remove(found->second);
+    m_viewers.Remove(found->second);
     found->second = 0;
-    emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+    emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     CloseSocket(socket, closeCode, reason);
 }
 
@@ -184,8 +183,8 @@ void LiveServer::Forget(QWebSocket* socket) {
     socket->disconnect(this);
     socket->deleteLater();
     if (id != 0) {
-        m_viewers->Remove(id);
-        emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+        m_viewers.Remove(id);
+        emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     }
 }
 
@@ -204,9 +203,9 @@ void LiveServer::Send(QWebSocket* socket) {
     }
     const ViewerId id = found->second;
     // The viewer is looked up anew each time: a socket that fails while writing is forgotten.
-    for (LiveViewer* viewer = m_viewers->Find(id); viewer != nullptr && viewer->HasOutgoing() &&
-                                                   socket->bytesToWrite() < kLiveSendWindowBytes;
-         viewer = m_viewers->Find(id)) {
+    for (LiveViewer* viewer = m_viewers.Find(id); viewer != nullptr && viewer->HasOutgoing() &&
+                                                  socket->bytesToWrite() < kLiveSendWindowBytes;
+         viewer = m_viewers.Find(id)) {
         const bool binary = viewer->Front().binary;
         const QByteArray bytes = MessageBytes(viewer->Front());
         viewer->PopFront();
@@ -219,6 +218,6 @@ void LiveServer::Send(QWebSocket* socket) {
 }
 
 void LiveServer::ReportDrops() {
-    m_viewers->ReportDroppedPictures();
+    m_viewers.ReportDroppedPictures();
     SendQueued();
 }

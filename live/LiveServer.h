@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,11 +50,11 @@ public:
     quint16 Port() const;         // the real port, also when 0 was asked for
     QString AddressText() const;  // "127.0.0.1:8765"
     QString ErrorText() const { return m_errorText; }
-    std::size_t ViewerCount() const { return m_viewers->Count(); }
+    std::size_t ViewerCount() const { return m_viewers.Count(); }
 
     // The caller publishes through it (Wanted first, encode once, Publish), then calls
-    // SendQueued. Listen makes it anew (empty), so hold no reference across a Listen.
-    LiveViewers& Viewers() { return *m_viewers; }
+    // SendQueued. It lives as long as the server, across Close and Listen.
+    LiveViewers& Viewers() { return m_viewers; }
     // Each viewer's socket takes what it can now; the rest follows as the socket writes.
     void SendQueued();
 
@@ -77,7 +76,7 @@ private:
     std::string m_serverName;
     std::string m_sessionId;
     QWebSocketServer* m_server;  // a child, as are the viewers' sockets
-    std::unique_ptr<LiveViewers> m_viewers;
+    LiveViewers m_viewers;
     std::vector<std::string> m_extraOrigins;
     // Every socket not yet deleted, with its viewer; 0 once it is closing.
     std::map<QWebSocket*, ViewerId> m_sockets;

@@ -136,6 +136,27 @@ TEST(LiveServerData, SendsASubscribedChannelAsMessageDataAndNothingElse) {
     EXPECT_EQ(viewer.texts.size(), 2u) << "no error status for good messages";
 }
 
+TEST(LiveServerData, ServesThroughTheViewersTakenBeforeListeningAndAfterAClose) {
+    // The session's feed holds on to the viewers from the start.
+    LiveServer server("Korvalis");
+    LiveViewers& viewers = server.Viewers();
+    LiveServerSettings settings;
+    settings.port = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server.Listen(settings));
+        TestViewer viewer(server.Port());
+        ASSERT_TRUE(viewer.WaitTexts(2));
+        viewer.Subscribe(1, kLog);
+        ASSERT_TRUE(WaitFor([&] { return viewers.Wanted(kLog); }));
+        viewers.Publish(kLog, 9, Payload("{\"message\":\"hello\"}"));
+        server.SendQueued();
+        ASSERT_TRUE(viewer.WaitData(1));
+        server.Close();
+        ASSERT_TRUE(viewer.WaitClosed());
+    }
+}
+
 TEST(LiveServerData, AnswersABadSubscriptionWithAnErrorStatusAndKeepsTheViewer) {
     auto server = ListeningServer();
     TestViewer viewer(server->Port());
