@@ -44,9 +44,13 @@ public:
     void RecordDictionary(const std::vector<std::string>& lines, std::uint64_t timeNs);
     // 16-bit stereo PCM at 16 kHz, as the robot's sound chunks carry it.
     void RecordSound(const std::uint8_t* pcm, std::size_t size, std::uint64_t timeNs);
+    // A message already encoded for its channel (a position in SessionChannels()).
+    void RecordMessage(std::size_t channel, const std::uint8_t* payload, std::size_t size,
+                       std::uint64_t timeNs) {
+        Write(channel, payload, size, timeNs);
+    }
 
 private:
-    // `channel`: a position in SessionChannels().
     void Write(std::size_t channel, const std::string& json, std::uint64_t timeNs);
     void Write(std::size_t channel, const std::uint8_t* data, std::size_t size,
                std::uint64_t timeNs);

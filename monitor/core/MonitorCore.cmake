@@ -25,7 +25,7 @@ korva_defaults(korva_monitor_core)
 target_link_libraries(korva_monitor_core PUBLIC korva_link korva_platform_core)
 
 # The session recording: the link's replies and what the monitor showed, into an MCAP file.
-add_library(korva_monitor_record STATIC core/SessionRecording.cpp)
+add_library(korva_monitor_record STATIC core/SessionMessages.cpp core/SessionRecording.cpp)
 korva_defaults(korva_monitor_record)
 target_link_libraries(korva_monitor_record PUBLIC korva_monitor_core korva_record korva_audio_core)
 
@@ -41,3 +41,8 @@ add_library(korva_monitor_session STATIC core/MonitorSession.cpp)
 korva_defaults(korva_monitor_session)
 target_link_libraries(korva_monitor_session PUBLIC korva_monitor_core korva_monitor_record
     korva_monitor_poll korva_picture korva_audio korva_platform_core)
+
+# The live view's listener: the session's messages to the viewers that subscribed.
+add_library(korva_monitor_live STATIC core/LiveFeed.cpp)
+korva_defaults(korva_monitor_live)
+target_link_libraries(korva_monitor_live PUBLIC korva_monitor_record korva_live_core)

@@ -55,6 +55,11 @@ void MonitorSession::RemoveListener(SessionListener* listener) {
 }
 
 // A listener may remove itself (or another) while being told: the removed hear no more.
+bool MonitorSession::KeepReplies() const {
+    return std::any_of(m_listeners.begin(), m_listeners.end(),
+                       [](const SessionListener* listener) { return listener->WantsReplies(); });
+}
+
 template <typename Tell>
 void MonitorSession::Notify(const Tell& tell) {
     assert(OnOwnerThread());
@@ -90,7 +95,7 @@ void MonitorSession::PostExchange(std::function<void(RobotLink&)> work,
                                   std::function<void()> then) {
     assert(OnOwnerThread());
     auto replies = std::make_shared<std::vector<CapturedReply>>();
-    const bool keep = m_recording.IsRecording();
+    const bool keep = KeepReplies();
     m_worker.Post(
         [this, keep, replies, work = std::move(work)] {
             ReplyCapture capture(m_link, keep);
@@ -244,7 +249,7 @@ void MonitorSession::StartTick() {
     PollRequest request;
     request.picture = m_options.picture;
     request.sound = RobotAudio::IsOpen();
-    request.keepReplies = m_recording.IsRecording();
+    request.keepReplies = KeepReplies();
     auto replies = std::make_shared<PollReplies>();
     m_worker.Post(
         [this, request, replies] {

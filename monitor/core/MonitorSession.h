@@ -132,6 +132,7 @@ private:
 
     template <typename Tell>
     void Notify(const Tell& tell);
+    [[nodiscard]] bool KeepReplies() const;
     [[nodiscard]] bool OnOwnerThread() { return m_worker.HandBacks().OnOwnerThread(); }
 
     RobotLink m_link;

@@ -24,7 +24,7 @@ inline constexpr std::size_t kPollSteps = 5;
 // Everything the link's thread needs to know for one tick, copied when the tick is posted.
 struct PollRequest {
     bool sound = false;                        // the sound device is open: ask for chunks
-    bool keepReplies = false;                  // someone records: keep the replies for them
+    bool keepReplies = false;                  // a listener wants the raw replies
     PictureKind picture = PictureKind::Yuv10;  // the picture's format
 };
 

@@ -23,7 +23,11 @@ class SessionListener {
 public:
     virtual ~SessionListener() = default;
 
-    // Replies as the link received them, each with the time it arrived (only while recording).
+    // Whether the session should keep the link's replies for RepliesReceived; asked when a job
+    // is posted.
+    virtual bool WantsReplies() const { return false; }
+    // Replies as the link received them, each with the time it arrived (only while a listener
+    // wants them).
     virtual void RepliesReceived(const CapturedReply* /*replies*/, std::size_t /*count*/) {}
     virtual void PictureShown(const FrameBuffer& /*frame*/) {}
     virtual void MapsShown(const ColorDetectMap& /*map*/) {}

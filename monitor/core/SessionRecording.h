@@ -1,21 +1,17 @@
 #pragma once
-// Korvalis's session recording: one of the session's listeners. It takes the link's replies
-// (kept as received, with the sound they carry) and what the monitor showed of them (picture,
-// maps, event-log lines with their records, moods, voice lists), each stamped with the time
-// its reply arrived.
+// Korvalis's session recording: one of the session's listeners. It writes the session's
+// messages: the link's replies as received, with the sound they carry, and what the monitor
+// showed of them (picture, maps, event-log lines with their records, moods, voice lists), each
+// stamped with the time its reply arrived.
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <vector>
 
-#include "frames/ColorDetectMap.h"
-#include "frames/FrameBuffer.h"
-#include "monitor/core/SessionListener.h"
+#include "monitor/core/SessionMessages.h"
 #include "record/SessionRecorder.h"
 
-class SessionRecording : public SessionListener {
+class SessionRecording : public SessionMessages {
 public:
     SessionRecording() = default;
     ~SessionRecording() override;
@@ -36,27 +32,14 @@ public:
     // empty when it did not, or while recording.
     const std::string& StopReason() const { return m_stopReason; }
 
-    // A reply that arrived at timeNs (wall clock, ns since 1970), taken later by the thread
-    // that owns the recording.
-    void OnReplyAt(std::uint8_t command, const std::uint8_t* bytes, int size, std::uint64_t timeNs);
-
-    void RepliesReceived(const CapturedReply* replies, std::size_t count) override;
-    void PictureShown(const FrameBuffer& frame) override;
-    void MapsShown(const ColorDetectMap& map) override;
-    void LineAdded(const std::string& line, const std::uint8_t* record, bool lostRecords) override;
-    void MoodsShown(const std::vector<std::string>& lines) override;
-    void VoiceCommandAdded(const std::string& line) override;
-    void DictionaryShown(const std::vector<std::string>& lines) override;
-
 private:
-    std::uint64_t ReplyTime(std::uint8_t command) const;
+    bool Taking() const override { return m_recording; }
+    void Take(std::size_t channel, const std::uint8_t* payload, std::size_t size,
+              std::uint64_t timeNs) override;
 
     SessionRecorder m_recorder;
     bool m_recording = false;
     std::string m_path;
     std::string m_stopReason;
     std::chrono::steady_clock::time_point m_started{};
-    std::map<std::uint8_t, std::uint64_t> m_replyTimeNs;  // of each command's last reply
-    std::uint8_t m_lastPictureCommand = 0;
-    std::vector<std::uint8_t> m_lastJpeg;
 };
