@@ -102,8 +102,12 @@ QString LiveServer::AddressText() const {
     return QStringLiteral("%1:%2").arg(host).arg(m_server->serverPort());
 }
 
-void LiveServer::CheckOrigin(QWebSocketCorsAuthenticator* authenticator) const {
-    authenticator->setAllowed(OriginAllowed(authenticator->origin().toStdString(), m_extraOrigins));
+void LiveServer::CheckOrigin(QWebSocketCorsAuthenticator* authenticator) {
+    const bool allowed = OriginAllowed(authenticator->origin().toStdString(), m_extraOrigins);
+    authenticator->setAllowed(allowed);
+    if (!allowed) {
+        emit OriginRefused(authenticator->origin());
+    }
 }
 
 void LiveServer::AcceptPending() {

@@ -60,10 +60,13 @@ public:
 
 signals:
     void ViewerCountChanged(int count);
+    // A handshake was refused for its Origin (the page's, as the browser sent it), so the user
+    // can see what to pass to --live-origin if that page is wanted.
+    void OriginRefused(const QString& origin);
 
 private:
     void AcceptPending();
-    void CheckOrigin(QWebSocketCorsAuthenticator* authenticator) const;
+    void CheckOrigin(QWebSocketCorsAuthenticator* authenticator);
     void Adopt(QWebSocket* socket);
     void HandleText(QWebSocket* socket, const QString& text);
     // The viewer ends at once; its socket closes with the handshake, or is cut off.

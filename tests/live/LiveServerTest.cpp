@@ -219,12 +219,15 @@ TEST(LiveServerOrigins, RefusesAPageFromAnotherOriginAtTheHandshake) {
 
 TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     auto server = ListeningServer();
+    QSignalSpy refusals(server.get(), &LiveServer::OriginRefused);
     RawViewer refused(server->Port());
     const QByteArray answer = refused.Handshake(
         "Origin: https://evil.example\r\nSec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.toStdString();
     EXPECT_TRUE(refused.WaitDisconnected());
     EXPECT_EQ(server->ViewerCount(), 0u);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0][0].toString(), QStringLiteral("https://evil.example"));
 
     RawViewer allowed(server->Port());
     const QByteArray welcome = allowed.Handshake(
@@ -232,6 +235,7 @@ TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     EXPECT_TRUE(welcome.startsWith("HTTP/1.1 101")) << welcome.toStdString();
     EXPECT_TRUE(welcome.contains("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n"));
     EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST(LiveServerLimit, TurnsAwayTheSeventeenthViewerWithAReasonAndKeepsTheSixteen) {
