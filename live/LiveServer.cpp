@@ -95,6 +95,9 @@ quint16 LiveServer::Port() const {
 }
 
 QString LiveServer::AddressText() const {
+    if (!m_server->isListening()) {
+        return {};
+    }
     const QHostAddress address = m_server->serverAddress();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())

@@ -48,7 +48,7 @@ public:
     void Close();
     bool IsListening() const;
     quint16 Port() const;         // the real port, also when 0 was asked for
-    QString AddressText() const;  // "127.0.0.1:8765"
+    QString AddressText() const;  // "127.0.0.1:8765"; empty when not listening
     QString ErrorText() const { return m_errorText; }
     std::size_t ViewerCount() const { return m_viewers.Count(); }
 

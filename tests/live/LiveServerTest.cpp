@@ -94,6 +94,7 @@ TEST(LiveServerHandshake, SaysWhereItListensAndWhyItCannot) {
     taken.port = first->Port();
     EXPECT_FALSE(second.Listen(taken));
     EXPECT_FALSE(second.IsListening());
+    EXPECT_TRUE(second.AddressText().isEmpty());
     EXPECT_TRUE(second.ErrorText().contains(QString::number(first->Port())))
         << second.ErrorText().toStdString();
 }
@@ -413,8 +414,11 @@ std::uint64_t DroppedInStatus(const QByteArray& text) {
 
 TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     constexpr std::size_t kQueueBound = 1024 * 1024;
-    constexpr int kTicks = 600;
-    const std::string picture(64 * 1024, 'p');  // beyond what loopback buffers hold in all
+    // Ticks go on until the socket buffers on both sides are full and pictures have been
+    // dropped for a while; how much the buffers hold depends on the machine.
+    constexpr int kTicksAfterFirstDrop = 200;
+    constexpr int kMostTicks = 5000;
+    const std::string picture(64 * 1024, 'p');
     LiveServerSettings settings;
     settings.viewerQueueBytes = kQueueBound;
     auto server = ListeningServer(settings);
@@ -437,22 +441,31 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     slow.socket.setReadBufferSize(1);
 
     std::size_t mostQueued = 0;
-    for (int tick = 0; tick < kTicks; ++tick) {
-        Publish(*server, kImage, static_cast<std::uint64_t>(tick), std::to_string(tick) + picture);
-        Publish(*server, kLog, static_cast<std::uint64_t>(tick), "line " + std::to_string(tick));
-        mostQueued = std::max(mostQueued, server->Viewers().Find(slowId)->QueuedBytes());
+    int ticks = 0;
+    int firstDrop = kMostTicks;
+    while (ticks < std::min(kMostTicks, firstDrop + kTicksAfterFirstDrop)) {
+        const auto timeNs = static_cast<std::uint64_t>(ticks);
+        Publish(*server, kImage, timeNs, std::to_string(ticks) + picture);
+        Publish(*server, kLog, timeNs, "line " + std::to_string(ticks));
+        const LiveViewer& slowViewer = *server->Viewers().Find(slowId);
+        mostQueued = std::max(mostQueued, slowViewer.QueuedBytes());
+        if (firstDrop == kMostTicks && slowViewer.DroppedPictures() > 0) {
+            firstDrop = ticks;
+        }
+        ++ticks;
         QCoreApplication::processEvents();
     }
+    const auto tickCount = static_cast<std::size_t>(ticks);
     const std::uint64_t dropped = server->Viewers().Find(slowId)->DroppedPictures();
     EXPECT_GT(dropped, 0u);
     // Log lines stay past the bound; they are a few bytes each.
-    EXPECT_LE(mostQueued, kQueueBound + kTicks * 40);
+    EXPECT_LE(mostQueued, kQueueBound + tickCount * 40);
 
     // The good viewer got every line, in order, while the slow one read nothing.
-    ASSERT_TRUE(good.WaitData(kTicks));
-    for (int tick = 0; tick < kTicks; ++tick) {
+    ASSERT_TRUE(good.WaitData(tickCount));
+    for (std::size_t tick = 0; tick < tickCount; ++tick) {
         ReceivedData line;
-        ASSERT_TRUE(ParseMessageData(good.data[static_cast<std::size_t>(tick)], line));
+        ASSERT_TRUE(ParseMessageData(good.data[tick], line));
         ASSERT_EQ(Text(line.payload), "line " + std::to_string(tick));
     }
     EXPECT_EQ(server->ViewerCount(), 2u);
@@ -479,16 +492,17 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
                 }
             }
         }
-        return lines.size() == kTicks && pictures.size() + dropped == kTicks && reported == dropped;
+        return lines.size() == tickCount && pictures.size() + dropped == tickCount &&
+               reported == dropped;
     })) << lines.size()
         << " lines, " << pictures.size() << " pictures, " << reported << " reported of " << dropped
         << " dropped";
-    for (int tick = 0; tick < kTicks; ++tick) {
-        ASSERT_EQ(lines[static_cast<std::size_t>(tick)], "line " + std::to_string(tick));
+    for (std::size_t tick = 0; tick < tickCount; ++tick) {
+        ASSERT_EQ(lines[tick], "line " + std::to_string(tick));
     }
     // The oldest went first: the pictures that came through are the newest, in order.
     EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()));
-    EXPECT_EQ(pictures.back(), kTicks - 1);
+    EXPECT_EQ(pictures.back(), ticks - 1);
 }
 
 TEST(LiveServerComings, TwoHundredViewersComeAndGoAndLeaveNothingBehind) {
