@@ -221,6 +221,7 @@ TEST(LiveServerOrigins, RefusesAPageFromAnotherOriginAtTheHandshake) {
 TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     auto server = ListeningServer();
     QSignalSpy refusals(server.get(), &LiveServer::OriginRefused);
+    const qsizetype objectsBefore = server->findChildren<QObject*>().size();
     RawViewer refused(server->Port());
     const QByteArray answer = refused.Handshake(
         "Origin: https://evil.example\r\nSec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
@@ -229,6 +230,11 @@ TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     EXPECT_EQ(server->ViewerCount(), 0u);
     ASSERT_EQ(refusals.size(), 1);
     EXPECT_EQ(refusals[0][0].toString(), QStringLiteral("https://evil.example"));
+    // No socket was made for it.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return server->findChildren<QObject*>().size() == objectsBefore;
+    }));
 
     RawViewer allowed(server->Port());
     const QByteArray welcome = allowed.Handshake(
@@ -400,6 +406,32 @@ bool Subscribed(LiveServer& server, ViewerId id, std::uint32_t channelId) {
     LiveViewer* viewer = server.Viewers().Find(id);
     std::uint32_t subscriptionId = 0;
     return viewer != nullptr && viewer->SubscriptionFor(channelId, subscriptionId);
+}
+
+TEST(LiveServerSlowViewer, GetsItsBacklogAsItsSocketDrainsWithoutFurtherCalls) {
+    // More than the send window and the socket buffers hold: the rest must follow as the
+    // socket writes, not wait for the next tick.
+    constexpr int kPictures = 200;
+    LiveServerSettings settings;
+    settings.viewerQueueBytes = 32 * 1024 * 1024;
+    auto server = ListeningServer(settings);
+    TestViewer viewer(server->Port());
+    ASSERT_TRUE(viewer.WaitTexts(2));
+    viewer.Subscribe(1, kImage);
+    ASSERT_TRUE(WaitSubscribed(*server, kImage));
+    const std::string picture(64 * 1024, 'p');
+    for (int i = 0; i < kPictures; ++i) {
+        server->Viewers().Publish(kImage, static_cast<std::uint64_t>(i),
+                                  Payload(std::to_string(i) + ";" + picture));
+    }
+    server->SendQueued();
+    ASSERT_TRUE(viewer.WaitData(kPictures)) << viewer.data.size() << " pictures";
+    for (int i = 0; i < kPictures; ++i) {
+        ReceivedData data;
+        ASSERT_TRUE(ParseMessageData(viewer.data[static_cast<std::size_t>(i)], data));
+        ASSERT_TRUE(data.payload.startsWith(QByteArray::number(i) + ";"));
+    }
+    EXPECT_EQ(server->Viewers().Find(NewestViewer(*server))->DroppedPictures(), 0u);
 }
 
 // The number a drop warning gives, 0 for any other message.
