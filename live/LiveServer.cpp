@@ -38,12 +38,14 @@ LiveServer::LiveServer(std::string serverName, std::string sessionId, QObject* p
       m_viewers(m_serverName, m_sessionId, SessionLiveChannels()) {
     m_server->setSupportedSubprotocols({QString::fromLatin1(kLiveSubprotocol)});
     m_dropReport.setInterval(kLiveDropReportIntervalMs);
+    m_unsentCheck.setInterval(kLiveUnsentCheckIntervalMs);
 
     connect(m_server, &QWebSocketServer::newConnection, this, &LiveServer::AcceptPending);
     // Called while the handshake waits for the answer, so it must run at once.
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &LiveServer::CheckOrigin, Qt::DirectConnection);
     connect(&m_dropReport, &QTimer::timeout, this, &LiveServer::ReportDrops);
+    connect(&m_unsentCheck, &QTimer::timeout, this, &LiveServer::CutOverfullSockets);
 }
 
 LiveServer::~LiveServer() {
@@ -68,11 +70,13 @@ bool LiveServer::Listen(const LiveServerSettings& settings) {
         return false;
     }
     m_dropReport.start();
+    m_unsentCheck.start();
     return true;
 }
 
 void LiveServer::Close() {
     m_dropReport.stop();
+    m_unsentCheck.stop();
     m_server->close();
     std::vector<QWebSocket*> open;
     for (const auto& [socket, id] : m_sockets) {
@@ -227,4 +231,17 @@ void LiveServer::Send(QWebSocket* socket) {
 void LiveServer::ReportDrops() {
     m_viewers.ReportDroppedPictures();
     SendQueued();
+}
+
+void LiveServer::CutOverfullSockets() {
+    std::vector<QWebSocket*> overfull;
+    for (const auto& entry : m_sockets) {
+        if (entry.first->bytesToWrite() > kLiveMostUnsentBytes) {
+            overfull.push_back(entry.first);
+        }
+    }
+    // Nothing more would get through to it, a close frame neither.
+    for (QWebSocket* socket : overfull) {
+        socket->abort();
+    }
 }

@@ -34,6 +34,11 @@ constexpr qint64 kLiveSendWindowBytes = 256 * 1024;
 constexpr int kLiveCloseGraceMs = 5000;
 // How often viewers are told about the pictures they lost.
 constexpr int kLiveDropReportIntervalMs = 1000;
+// Unsent bytes past which a socket is cut off. What this server sends stays within the window
+// and one message; only the socket layer's own answers to a viewer's pings, which it writes
+// unasked, can pile up past it, when a viewer pings without reading.
+constexpr qint64 kLiveMostUnsentBytes = 16 * 1024 * 1024;
+constexpr int kLiveUnsentCheckIntervalMs = 100;
 
 class LiveServer : public QObject {
     Q_OBJECT
@@ -75,6 +80,7 @@ private:
     void Forget(QWebSocket* socket);
     void Send(QWebSocket* socket);
     void ReportDrops();
+    void CutOverfullSockets();
 
     std::string m_serverName;
     std::string m_sessionId;
@@ -84,5 +90,6 @@ private:
     // Every socket not yet deleted, with its viewer; 0 once it is closing.
     std::map<QWebSocket*, ViewerId> m_sockets;
     QTimer m_dropReport;
+    QTimer m_unsentCheck;
     QString m_errorText;
 };

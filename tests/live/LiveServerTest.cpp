@@ -537,6 +537,37 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     EXPECT_EQ(pictures.back(), ticks - 1);
 }
 
+TEST(LiveServerSlowViewer, IsCutOffWhenItPingsWithoutReading) {
+    // Every ping is answered by the socket layer unasked: a viewer that pings and never reads
+    // would otherwise pile up answers without end.
+    auto server = ListeningServer();
+    TestViewer bystander(server->Port());
+    ASSERT_TRUE(bystander.WaitTexts(2));
+    bystander.Subscribe(1, kLog);
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+    RawViewer flooder(server->Port());
+    ASSERT_TRUE(flooder.Handshake().startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+    flooder.socket.setReadBufferSize(1);
+
+    const QByteArray ping(125, 'x');
+    constexpr qint64 kMostPingBytes = 4 * kLiveMostUnsentBytes;
+    qint64 sent = 0;
+    while (server->ViewerCount() == 2 && sent < kMostPingBytes) {
+        for (int i = 0; i < 1000; ++i) {
+            flooder.SendFrame(0x9, ping);
+        }
+        sent += 1000 * (ping.size() + 6);
+        WaitFor([&] { return flooder.socket.bytesToWrite() == 0 || server->ViewerCount() < 2; });
+    }
+    EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; })) << sent << " bytes sent";
+    EXPECT_TRUE(flooder.WaitDisconnected());
+
+    Publish(*server, kLog, 1, "{\"message\":\"still here\"}");
+    ASSERT_TRUE(bystander.WaitData(1));
+    EXPECT_FALSE(bystander.closed);
+}
+
 TEST(LiveServerComings, TwoHundredViewersComeAndGoAndLeaveNothingBehind) {
     auto server = ListeningServer();
     TestViewer steady(server->Port());
