@@ -200,10 +200,15 @@ void LiveServer::Forget(QWebSocket* socket) {
 }
 
 void LiveServer::SendQueued() {
+    // A socket that fails while written to is forgotten at once, so not over m_sockets itself.
+    std::vector<QWebSocket*> open;
     for (const auto& [socket, id] : m_sockets) {
         if (id != 0) {
-            Send(socket);
+            open.push_back(socket);
         }
+    }
+    for (QWebSocket* socket : open) {
+        Send(socket);
     }
 }
 
