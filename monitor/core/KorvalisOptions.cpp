@@ -33,10 +33,20 @@ std::optional<int> SecondsToMs(std::string_view text) {
 }
 
 constexpr KnownOption kOptions[] = {
-    {"--address", true}, {"--poll", true}, {"--quit-after", true},
-    {"--record", true},  {"--connect"},    {"--audio"},
-    {"--jpeg"},          {"--stats"},      {"--reconnect"},
-    {"--help"},          {"-h"},           {"--version"},
+    {"--address", true},
+    {"--poll", true},
+    {"--quit-after", true},
+    {"--record", true},
+    {"--live", true},
+    {"--live-origin", true},
+    {"--connect"},
+    {"--audio"},
+    {"--jpeg"},
+    {"--stats"},
+    {"--reconnect"},
+    {"--help"},
+    {"-h"},
+    {"--version"},
 };
 
 void Refuse(KorvalisOptions& options, const std::string& option, const std::string& value,
@@ -68,6 +78,21 @@ void Apply(const std::string& option, const std::string& value, KorvalisOptions&
         }
     } else if (option == "--record") {
         options.recordPath = value;
+    } else if (option == "--live") {
+        LiveEndpoint endpoint;
+        if (ParseLiveEndpoint(value, endpoint)) {
+            options.live = endpoint;
+        } else {
+            Refuse(options, option, value,
+                   "not a port (0 to 65535) or ADDRESS:PORT such as 127.0.0.1:8765");
+        }
+    } else if (option == "--live-origin") {
+        if (IsLiveOriginText(value)) {
+            options.liveOrigins.push_back(value);
+        } else {
+            Refuse(options, option, value,
+                   "not * or a web origin such as https://example.org (no path)");
+        }
     } else if (option == "--connect") {
         options.connect = true;
     } else if (option == "--audio") {
@@ -86,6 +111,39 @@ void Apply(const std::string& option, const std::string& value, KorvalisOptions&
 }
 
 }  // namespace
+
+bool ParseLiveEndpoint(std::string_view text, LiveEndpoint& endpoint) {
+    LiveEndpoint parsed;
+    const auto colon = text.rfind(':');
+    if (colon != std::string_view::npos &&
+        !ParseStrictDottedAddress(text.substr(0, colon), parsed.address)) {
+        return false;
+    }
+    const auto port = WholeNumber(colon == std::string_view::npos ? text : text.substr(colon + 1));
+    if (!port || *port < 0 || *port > 65535) {
+        return false;
+    }
+    parsed.port = *port;
+    endpoint = parsed;
+    return true;
+}
+
+std::string LiveEndpointText(const LiveEndpoint& endpoint) {
+    return FormatDottedAddress(endpoint.address) + ":" + std::to_string(endpoint.port);
+}
+
+bool IsLiveOriginText(std::string_view text) {
+    if (text == "*") {
+        return true;
+    }
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (text.substr(0, scheme.size()) == scheme) {
+            const std::string_view host = text.substr(scheme.size());
+            return !host.empty() && host.find_first_of("/?# ") == std::string_view::npos;
+        }
+    }
+    return false;
+}
 
 KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) {
     KorvalisOptions options;
@@ -117,6 +175,7 @@ std::string KorvalisUsage() {
     return "Usage: Korvalis [--address A.B.C.D] [--reconnect] [DOCUMENT]\n"
            "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
            "                [--quit-after SECONDS] [--stats] [--record FILE] [--reconnect]\n"
+           "       Korvalis ... --live [ADDRESS:]PORT [--live-origin ORIGIN ...]\n"
            "\n"
            "Watches an AIBO robot over the network.\n"
            "\n"
@@ -137,6 +196,12 @@ std::string KorvalisUsage() {
            "                        16, 30, 30 ... s), in this run only: the choice the window's\n"
            "                        menu remembers is neither used nor changed. An unattended\n"
            "                        run (--connect) reconnects only with this option\n"
+           "  --live [ADDRESS:]PORT share the session live with Foxglove and other viewers of\n"
+           "                        the Foxglove WebSocket protocol (ws://ADDRESS:PORT), in this\n"
+           "                        run; ADDRESS defaults to 127.0.0.1. Anyone who can reach\n"
+           "                        that address sees the robot's camera and hears its sound\n"
+           "  --live-origin ORIGIN  also let web pages from ORIGIN (https://host:port) watch\n"
+           "                        live; * lets any page watch. May be given more than once\n"
            "  --help                print this text\n"
            "  --version             print the version, copyright and licence\n"
            "\n"
@@ -144,8 +209,8 @@ std::string KorvalisUsage() {
            "SIGINT and SIGTERM end the program cleanly.\n"
            "\n"
            "Exit status: 0 when the program ran and ended, 1 when an unattended connection\n"
-           "failed, the DOCUMENT could not be opened or a recording could not be written\n"
-           "(the reason is printed), 2 for a bad command line.\n";
+           "failed, the DOCUMENT could not be opened, a recording could not be written or\n"
+           "the live view could not listen (the reason is printed), 2 for a bad command line.\n";
 }
 
 std::string StatsLine(long long ticks, long long failedSteps, long long messages) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/AddressText.h"
@@ -13,26 +14,42 @@
 inline constexpr int kPollMinMs = 100;  // the range the connection dialog accepts
 inline constexpr int kPollMaxMs = 10000;
 
+// Where the live view listens: an IPv4 address of this machine and a port (0: any free one).
+struct LiveEndpoint {
+    RobotAddress address{127, 0, 0, 1};
+    int port = 8765;
+};
+
 struct KorvalisOptions {
-    std::optional<RobotAddress> address;  // --address A.B.C.D
-    std::string documentPath;             // a plain argument
-    bool connect = false;                 // --connect: the dialog counts as confirmed
-    std::optional<int> pollMs;            // --poll MS
-    bool audio = false;                   // --audio
-    bool jpeg = false;                    // --jpeg
-    std::optional<int> quitAfterMs;       // --quit-after SECONDS (fractions allowed)
-    bool stats = false;                   // --stats
-    std::string recordPath;               // --record FILE: a session recording
-    bool reconnect = false;               // --reconnect: an unattended run reconnects
-    bool help = false;                    // --help
-    bool version = false;                 // --version
-    std::vector<std::string> errors;      // one line for each argument that is wrong
+    std::optional<RobotAddress> address;   // --address A.B.C.D
+    std::string documentPath;              // a plain argument
+    bool connect = false;                  // --connect: the dialog counts as confirmed
+    std::optional<int> pollMs;             // --poll MS
+    bool audio = false;                    // --audio
+    bool jpeg = false;                     // --jpeg
+    std::optional<int> quitAfterMs;        // --quit-after SECONDS (fractions allowed)
+    bool stats = false;                    // --stats
+    std::string recordPath;                // --record FILE: a session recording
+    bool reconnect = false;                // --reconnect: an unattended run reconnects
+    std::optional<LiveEndpoint> live;      // --live [ADDR:]PORT: share the session live
+    std::vector<std::string> liveOrigins;  // --live-origin ORIGIN, each time it is given
+    bool help = false;                     // --help
+    bool version = false;                  // --version
+    std::vector<std::string> errors;       // one line for each argument that is wrong
 };
 
 // Reads the arguments (without the program name). Every wrong argument gives a line in
 // errors; the program then prints them (BadCommandLineText) and exits with
 // kBadCommandLineExitCode.
 [[nodiscard]] KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments);
+
+// "[ADDR:]PORT" as --live takes it; false when it is not one.
+[[nodiscard]] bool ParseLiveEndpoint(std::string_view text, LiveEndpoint& endpoint);
+// "127.0.0.1:8765".
+[[nodiscard]] std::string LiveEndpointText(const LiveEndpoint& endpoint);
+// What --live-origin takes: "*", or a web origin such as "https://example.org:8443" (scheme,
+// host and port only: an origin has no path).
+[[nodiscard]] bool IsLiveOriginText(std::string_view text);
 
 // A run that cannot do what it was asked: an unattended connection failed, the document
 // cannot be opened, the recording cannot be made or stopped on a failed write.

@@ -56,3 +56,7 @@ std::string RecordingText(bool recording, double seconds, std::uint64_t bytes) {
 std::string RecordingStoppedText(const std::string& reason) {
     return "recording stopped: " + reason;
 }
+
+std::string LiveText(std::size_t viewers, const std::string& endpoint) {
+    return "live: " + std::to_string(viewers) + " viewers at " + endpoint;
+}

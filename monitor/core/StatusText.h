@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the status bar's fields, from the link's figures.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,3 +21,5 @@
 [[nodiscard]] std::string RecordingText(bool recording, double seconds, std::uint64_t bytes);
 // "recording stopped: no space left on device".
 [[nodiscard]] std::string RecordingStoppedText(const std::string& reason);
+// "live: 2 viewers at 127.0.0.1:8765", while the session is shared live.
+[[nodiscard]] std::string LiveText(std::size_t viewers, const std::string& endpoint);

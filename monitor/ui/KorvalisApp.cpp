@@ -16,6 +16,7 @@
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/KorvaDoc.h"
 #include "monitor/ui/KorvaView.h"
+#include "monitor/ui/LiveShare.h"
 #include "monitor/ui/MainFrame.h"
 #include "monitor/ui/StopSignals.h"
 #include "platform/MessageBox.h"
@@ -114,6 +115,21 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>(*this, *m_document);
     if (options.connect || options.reconnect) {
         m_frame->UseReconnectChoiceOfThisRun(options.reconnect);
+    }
+    // Before the robot is connected, so a viewer may watch from the first reply; an
+    // unattended run shares only when asked to, like it reconnects.
+    if (options.live) {
+        if (!m_frame->ShareLiveOfThisRun(*options.live, options.liveOrigins)) {
+            if (options.connect) {
+                m_exitCode = kRunFailedExitCode;
+                return false;
+            }
+        } else {
+            QTextStream(stdout) << "live: serving at ws://" << m_frame->LiveShare()->EndpointText()
+                                << Qt::endl;
+        }
+    } else if (!options.connect) {
+        m_frame->ResumeSharingLive();
     }
 
     const QString fileName = QString::fromStdString(options.documentPath);

@@ -9,6 +9,8 @@ CLinkStatusBar::CLinkStatusBar(QWidget* parent) : QStatusBar(parent) {
     m_state = AddField("statusState", 1);
     m_recording = AddField("statusRecording", 0);
     m_recording->hide();
+    m_live = AddField("statusLive", 0);
+    m_live->hide();
     m_transfer = AddField("statusTransfer", 0);
     m_records = AddField("statusRecords", 0);
     m_replyAge = AddField("statusReplyAge", 0);
@@ -45,6 +47,15 @@ void CLinkStatusBar::SetReplyAge(const QString& text) {
 void CLinkStatusBar::SetRecording(const QString& text) {
     m_recording->SetFullText(text);
     m_recording->setVisible(!text.isEmpty());
+}
+
+void CLinkStatusBar::SetLive(const QString& text) {
+    m_live->SetFullText(text);
+    m_live->setVisible(!text.isEmpty());
+}
+
+QString CLinkStatusBar::LiveText() const {
+    return m_live->FullText();
 }
 
 QString CLinkStatusBar::RecordingText() const {

@@ -20,6 +20,8 @@ public:
     void SetReplyAge(const QString& text);
     // Shown only while a session is recorded.
     void SetRecording(const QString& text);
+    // Shown only while the session is shared live.
+    void SetLive(const QString& text);
 
     [[nodiscard]] QString AddressText() const;
     [[nodiscard]] QString StateText() const;
@@ -27,6 +29,7 @@ public:
     [[nodiscard]] QString RecordsText() const;
     [[nodiscard]] QString ReplyAgeText() const;
     [[nodiscard]] QString RecordingText() const;
+    [[nodiscard]] QString LiveText() const;
 
 private:
     CElidingLabel* AddField(const char* name, int stretch);
@@ -37,4 +40,5 @@ private:
     CElidingLabel* m_records = nullptr;
     CElidingLabel* m_replyAge = nullptr;
     CElidingLabel* m_recording = nullptr;
+    CElidingLabel* m_live = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "monitor/core/KorvalisOptions.h"
 #include "monitor/core/WindowFit.h"
 #include "monitor/ui/FormScroller.h"
 #include "monitor/ui/KorvaDoc.h"
@@ -22,6 +23,7 @@
 #include "monitor/ui/KorvalisApp.h"
 #include "monitor/ui/LinkStatusBar.h"
 #include "monitor/ui/LinkWatch.h"
+#include "monitor/ui/LiveShare.h"
 #include "monitor/ui/Resources.h"
 #include "monitor/ui/SessionReportSave.h"
 #include "platform/MessageBox.h"
@@ -32,6 +34,8 @@ namespace {
 const QString kWindowSection = QStringLiteral("Window");
 const QString kZoomEntry = QStringLiteral("Zoom");
 const QString kPositionEntry = QStringLiteral("Position");  // "x,y" of the frame, pixels
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kShareLiveEntry = QStringLiteral("ShareLive");  // "1" while shared
 constexpr int kVisibleCorner = 40;  // pixels of the window's corner that must be on a screen
 
 }  // namespace
@@ -46,6 +50,9 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     m_statusBar = new CLinkStatusBar(this);
     setStatusBar(m_statusBar);
     m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
+    m_liveShare = new CLiveShare(document.Session(), this);
+    connect(m_liveShare, &CLiveShare::StatusChanged, this,
+            [this] { m_statusBar->SetLive(m_liveShare->StatusText()); });
     CreateMenus();
     CreateAccelerators();
 
@@ -60,6 +67,10 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     RestoreWindowPlace();
 }
 
+CMainFrame::~CMainFrame() {
+    m_liveShare->Stop();
+}
+
 void CMainFrame::CreateMenus() {
     m_aiboMenu = menuBar()->addMenu(QStringLiteral("&Aibo"));
     QAction* connectItem = m_aiboMenu->addAction(QStringLiteral("&Connect..."));
@@ -67,6 +78,7 @@ void CMainFrame::CreateMenus() {
     connect(connectItem, &QAction::triggered, &m_document, &CKorvaDoc::OnConnect);
     CreateReconnectItem(nullptr);
     CreateRecordItem();
+    CreateShareLiveItem();
     m_aiboMenu->addSeparator();
     QAction* saveItem = m_aiboMenu->addAction(QStringLiteral("&Save Report"));
     saveItem->setObjectName(QStringLiteral("saveReportAction"));
@@ -361,6 +373,54 @@ void CMainFrame::CreateRecordItem() {
     m_recordItem->setObjectName(QStringLiteral("recordSession"));
     m_recordItem->setCheckable(true);
     connect(m_recordItem, &QAction::triggered, this, &CMainFrame::OnRecordSession);
+}
+
+void CMainFrame::CreateShareLiveItem() {
+    m_shareLiveItem = m_aiboMenu->addAction(QStringLiteral("Share &Live"));
+    m_shareLiveItem->setObjectName(QStringLiteral("shareLive"));
+    m_shareLiveItem->setCheckable(true);
+    connect(m_shareLiveItem, &QAction::triggered, this, &CMainFrame::OnShareLive);
+}
+
+void CMainFrame::ResumeSharingLive() {
+    if (ReadProfileString(kSettingsSection, kShareLiveEntry, QStringLiteral("0")) ==
+        QStringLiteral("1")) {
+        OnShareLive(true);
+    }
+}
+
+void CMainFrame::OnShareLive(bool on) {
+    bool sharing = false;
+    if (on) {
+        sharing = StartSharing(LiveEndpoint{}, {});
+    } else {
+        m_liveShare->Stop();
+    }
+    m_shareLiveItem->setChecked(sharing);
+    // A port taken for a while does not undo the user's choice for later runs.
+    if (m_shareLiveKeptInProfile && sharing == on) {
+        WriteProfileString(kSettingsSection, kShareLiveEntry,
+                           on ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+bool CMainFrame::ShareLiveOfThisRun(const LiveEndpoint& endpoint,
+                                    const std::vector<std::string>& origins) {
+    m_shareLiveKeptInProfile = false;
+    const bool sharing = StartSharing(endpoint, origins);
+    m_shareLiveItem->setChecked(sharing);
+    return sharing;
+}
+
+bool CMainFrame::StartSharing(const LiveEndpoint& endpoint,
+                              const std::vector<std::string>& origins) {
+    if (m_liveShare->Start(endpoint, origins)) {
+        return true;
+    }
+    ShowMessage(
+        QStringLiteral("Cannot share the session live at %1: %2.")
+            .arg(QString::fromStdString(LiveEndpointText(endpoint)), m_liveShare->ErrorText()));
+    return false;
 }
 
 void CMainFrame::OnRecordSession(bool on) {

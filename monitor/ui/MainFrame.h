@@ -4,6 +4,9 @@
 
 #include <QMainWindow>
 
+#include <string>
+#include <vector>
+
 #include "monitor/ui/RecentFileList.h"
 
 class CKorvaDoc;
@@ -12,6 +15,8 @@ class CKorvalisApp;
 class CFormScroller;
 class CLinkStatusBar;
 class CLinkWatch;
+class CLiveShare;
+struct LiveEndpoint;
 class QAction;
 class QMenu;
 
@@ -23,6 +28,8 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
+    // Viewers are let go while the status bar that counts them still stands.
+    ~CMainFrame() override;
 
     [[nodiscard]] CKorvaView* View() const { return m_view; }
     [[nodiscard]] CLinkStatusBar* LinkStatusBar() const { return m_statusBar; }
@@ -58,6 +65,16 @@ public:
     // not change later unattended runs.
     void UseReconnectChoiceOfThisRun(bool on);
 
+    // "Aibo > Share Live": serves the session to live viewers at 127.0.0.1:8765 while checked,
+    // remembered for the next run. A run's own --live serves at its endpoint instead, leaving
+    // the remembered choice as it is. False when it cannot listen (the message says why).
+    void OnShareLive(bool on);
+    // Shares again when the last window run left it on (a window run without --live).
+    void ResumeSharingLive();
+    [[nodiscard]] bool ShareLiveOfThisRun(const LiveEndpoint& endpoint,
+                                          const std::vector<std::string>& origins);
+    [[nodiscard]] CLiveShare* LiveShare() const { return m_liveShare; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The window manager's frame is known once the window is shown: the fit counts it then.
@@ -79,6 +96,9 @@ private:
     // "Aibo > Reconnect Automatically", kept in the profile.
     void CreateReconnectItem(QAction* before);
     void CreateRecordItem();
+    void CreateShareLiveItem();
+    [[nodiscard]] bool StartSharing(const LiveEndpoint& endpoint,
+                                    const std::vector<std::string>& origins);
 
     CKorvalisApp& m_app;
     CKorvaDoc& m_document;
@@ -89,6 +109,9 @@ private:
     QMenu* m_aiboMenu = nullptr;
     QAction* m_recordItem = nullptr;
     QAction* m_reconnectItem = nullptr;
+    QAction* m_shareLiveItem = nullptr;
+    bool m_shareLiveKeptInProfile = true;
+    CLiveShare* m_liveShare = nullptr;
     bool m_reconnectKeptInProfile = true;
     QAction* m_recentPlaceholder = nullptr;
     QAction* m_recentEnd = nullptr;  // the separator after the recent files

@@ -20,6 +20,7 @@ add_library(korva_monitor_gui STATIC
     ui/LineList.cpp
     ui/LinkStatusBar.cpp
     ui/LinkWatch.cpp
+    ui/LiveShare.cpp
     ui/MainFrame.cpp
     ui/PanelShade.cpp
     ui/PhotoPanel.cpp
@@ -36,7 +37,8 @@ add_library(korva_monitor_gui STATIC
 set_target_properties(korva_monitor_gui PROPERTIES AUTOMOC ON AUTORCC ON)
 korva_defaults(korva_monitor_gui)
 target_link_libraries(korva_monitor_gui PUBLIC
-    korva_monitor_core korva_monitor_record korva_monitor_poll korva_monitor_session korva_link
+    korva_monitor_core korva_monitor_record korva_monitor_poll korva_monitor_session
+    korva_monitor_live korva_live_server korva_link
     korva_frames
     korva_picture korva_audio
     korva_platform

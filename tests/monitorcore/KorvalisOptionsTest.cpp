@@ -110,3 +110,55 @@ TEST(KorvalisOptions, HelpAndVersionAreAskedForByName) {
 TEST(KorvalisOptions, StatsLineNamesTicksFailedStepsAndMessages) {
     EXPECT_EQ(StatsLine(612, 3, 0), "ticks=612 failed-steps=3 messages=0");
 }
+
+namespace {
+
+struct LiveCase {
+    const char* text;
+    bool valid;
+    const char* endpoint;  // as LiveEndpointText gives it back, when valid
+};
+
+const LiveCase kLiveCases[] = {
+    {"8765", true, "127.0.0.1:8765"},
+    {"0", true, "127.0.0.1:0"},
+    {"65535", true, "127.0.0.1:65535"},
+    {"10.0.1.5:9000", true, "10.0.1.5:9000"},
+    {"0.0.0.0:8765", true, "0.0.0.0:8765"},
+    {"65536", false, ""},
+    {"-1", false, ""},
+    {"", false, ""},
+    {":8765", false, ""},
+    {"localhost:8765", false, ""},
+    {"10.0.1.5:", false, ""},
+    {"10.0.1.5", false, ""},
+    {"10.0.1.5:80:80", false, ""},
+    {"ws://127.0.0.1:8765", false, ""},
+};
+
+}  // namespace
+
+TEST(KorvalisOptions, LiveTakesAPortOrAnAddressAndAPort) {
+    for (const LiveCase& c : kLiveCases) {
+        const KorvalisOptions options = ParseKorvalisOptions({"--live", c.text});
+        EXPECT_EQ(options.errors.empty(), c.valid) << c.text;
+        ASSERT_EQ(options.live.has_value(), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(LiveEndpointText(*options.live), c.endpoint) << c.text;
+        }
+    }
+    EXPECT_FALSE(ParseKorvalisOptions({"--connect"}).live.has_value());
+}
+
+TEST(KorvalisOptions, LiveOriginsAreWebOriginsOrAStarAndAddUp) {
+    const KorvalisOptions options =
+        ParseKorvalisOptions({"--live-origin", "https://example.org:8443", "--live-origin",
+                              "http://127.0.0.1:9000", "--live-origin", "*"});
+    EXPECT_TRUE(options.errors.empty());
+    EXPECT_EQ(options.liveOrigins,
+              (std::vector<std::string>{"https://example.org:8443", "http://127.0.0.1:9000", "*"}));
+    for (const char* bad : {"example.org", "https://example.org/page", "https://", "ftp://host", "",
+                            "https://a b", "**"}) {
+        EXPECT_EQ(ParseKorvalisOptions({"--live-origin", bad}).errors.size(), 1u) << bad;
+    }
+}

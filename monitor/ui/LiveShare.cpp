@@ -1,0 +1,79 @@
+#include "monitor/ui/LiveShare.h"
+
+#include <QHostAddress>
+#include <QMetaObject>
+
+#include "live/LiveServer.h"
+#include "monitor/core/LiveFeed.h"
+#include "monitor/core/MonitorSession.h"
+#include "monitor/core/StatusText.h"
+#include "monitor/ui/MainFrame.h"
+
+CLiveShare::CLiveShare(MonitorSession& session, QObject* parent)
+    : QObject(parent), m_session(session) {}
+
+CLiveShare::~CLiveShare() {
+    Stop();
+}
+
+bool CLiveShare::Start(const LiveEndpoint& endpoint, const std::vector<std::string>& origins) {
+    Stop();
+    LiveServerSettings settings;
+    settings.address = QHostAddress(QString::fromStdString(FormatDottedAddress(endpoint.address)));
+    settings.port = static_cast<quint16>(endpoint.port);
+    settings.extraOrigins = origins;
+    auto server = std::make_unique<LiveServer>(kFrameTitle);
+    if (!server->Listen(settings)) {
+        m_error = server->ErrorText();
+        return false;
+    }
+    m_error.clear();
+    m_server = std::move(server);
+    m_feed = std::make_unique<LiveFeed>(m_server->Viewers(), [this] { ScheduleSend(); });
+    m_session.AddListener(m_feed.get());
+    connect(m_server.get(), &LiveServer::ViewerCountChanged, this, &CLiveShare::StatusChanged);
+    emit StatusChanged();
+    return true;
+}
+
+void CLiveShare::Stop() {
+    if (!m_server) {
+        return;
+    }
+    m_session.RemoveListener(m_feed.get());
+    m_feed.reset();
+    m_server->Close();
+    m_server.reset();
+    emit StatusChanged();
+}
+
+bool CLiveShare::IsServing() const {
+    return m_server != nullptr && m_server->IsListening();
+}
+
+QString CLiveShare::EndpointText() const {
+    return m_server ? m_server->AddressText() : QString();
+}
+
+QString CLiveShare::StatusText() const {
+    if (!IsServing()) {
+        return {};
+    }
+    return QString::fromStdString(LiveText(m_server->ViewerCount(), EndpointText().toStdString()));
+}
+
+void CLiveShare::ScheduleSend() {
+    if (m_sendPending) {
+        return;
+    }
+    m_sendPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sendPending = false;
+            if (m_server) {
+                m_server->SendQueued();
+            }
+        },
+        Qt::QueuedConnection);
+}
