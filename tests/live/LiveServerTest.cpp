@@ -290,6 +290,21 @@ TEST(LiveServerClose, ClosesEveryViewerAsGoingAwayAndStopsListening) {
     EXPECT_FALSE(late.connected);
 }
 
+TEST(LiveServerClose, ViewersHearGoingAwayEvenWhenTheServerIsDestroyedRightAfter) {
+    // As when Korvalis stops sharing or quits.
+    auto server = ListeningServer();
+    TestViewer a(server->Port());
+    TestViewer b(server->Port());
+    ASSERT_TRUE(a.WaitTexts(2));
+    ASSERT_TRUE(b.WaitTexts(2));
+    server->Close();
+    server.reset();
+    ASSERT_TRUE(a.WaitClosed());
+    ASSERT_TRUE(b.WaitClosed());
+    EXPECT_EQ(a.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_EQ(b.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+}
+
 TEST(LiveServerClose, EndsEveryConnectionWhenDestroyed) {
     auto server = ListeningServer();
     TestViewer viewer(server->Port());
