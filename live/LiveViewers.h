@@ -47,6 +47,8 @@ public:
 
     // Whether any viewer subscribed to the channel: if not, the message need not be encoded.
     bool Wanted(std::uint32_t channelId) const;
+    // Whether any viewer subscribed to anything.
+    bool AnySubscriptions() const;
     void Publish(std::uint32_t channelId, std::uint64_t timeNs,
                  const std::shared_ptr<const std::string>& payload);
     // The channel ends: every viewer is told and its subscription to it ends.
