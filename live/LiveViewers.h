@@ -34,6 +34,8 @@ public:
     // reached (the caller closes it with kTooManyViewersReason).
     ViewerId Add();
     void Remove(ViewerId id);
+    // The queue bound of the viewers that join from now on.
+    void SetViewerQueueBytes(std::size_t bytes) { m_viewerQueueBytes = bytes; }
     LiveViewer* Find(ViewerId id);
     std::size_t Count() const { return m_viewers.size(); }
     std::vector<ViewerId> Ids() const;
