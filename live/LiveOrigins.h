@@ -8,7 +8,8 @@
 #include <vector>
 
 // The Foxglove web app's two origins, and the origin its desktop app sends: that app loads its
-// pages from file:// URLs, and Chromium (its engine) sends "file://" as their origin.
+// pages from file:// URLs, which its Electron shell sends as "file://". "null" (what a browser
+// may send for a local page) stays out: any web site can send it from a sandboxed frame.
 inline constexpr const char* kFoxgloveOrigins[] = {"https://app.foxglove.dev",
                                                    "https://studio.foxglove.dev", "file://"};
 // An entry of the extra origins that lets every origin in.

@@ -37,15 +37,17 @@ LiveServer::LiveServer(std::string serverName, std::string sessionId, QObject* p
       m_sessionId(std::move(sessionId)),
       m_server(new QWebSocketServer(QString::fromStdString(m_serverName),
                                     QWebSocketServer::NonSecureMode, this)),
-      m_viewers(std::make_unique<LiveViewers>(m_serverName, m_sessionId, SessionLiveChannels())) {
+      m_viewers(m_serverName, m_sessionId, SessionLiveChannels()) {
     m_server->setSupportedSubprotocols({QString::fromLatin1(kLiveSubprotocol)});
     m_dropReport.setInterval(kLiveDropReportIntervalMs);
+    m_unsentCheck.setInterval(kLiveUnsentCheckIntervalMs);
 
     connect(m_server, &QWebSocketServer::newConnection, this, &LiveServer::AcceptPending);
     // Called while the handshake waits for the answer, so it must run at once.
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &LiveServer::CheckOrigin, Qt::DirectConnection);
     connect(&m_dropReport, &QTimer::timeout, this, &LiveServer::ReportDrops);
+    connect(&m_unsentCheck, &QTimer::timeout, this, &LiveServer::CutOverfullSockets);
 }
 
 LiveServer::~LiveServer() {
@@ -59,8 +61,7 @@ LiveServer::~LiveServer() {
 
 bool LiveServer::Listen(const LiveServerSettings& settings) {
     Close();
-    m_viewers = std::make_unique<LiveViewers>(m_serverName, m_sessionId, SessionLiveChannels(),
-                                              settings.viewerQueueBytes);
+    m_viewers.SetViewerQueueBytes(settings.viewerQueueBytes);
     m_extraOrigins = settings.extraOrigins;
     m_errorText.clear();
     if (!m_server->listen(settings.address, settings.port)) {
@@ -71,11 +72,13 @@ bool LiveServer::Listen(const LiveServerSettings& settings) {
         return false;
     }
     m_dropReport.start();
+    m_unsentCheck.start();
     return true;
 }
 
 void LiveServer::Close() {
     m_dropReport.stop();
+    m_unsentCheck.stop();
     m_server->close();
     std::vector<QWebSocket*> open;
     for (const auto& [socket, id] : m_sockets) {
@@ -98,6 +101,9 @@ quint16 LiveServer::Port() const {
 }
 
 QString LiveServer::AddressText() const {
+    if (!m_server->isListening()) {
+        return {};
+    }
     const QHostAddress address = m_server->serverAddress();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())
@@ -105,8 +111,12 @@ QString LiveServer::AddressText() const {
     return QStringLiteral("%1:%2").arg(host).arg(m_server->serverPort());
 }
 
-void LiveServer::CheckOrigin(QWebSocketCorsAuthenticator* authenticator) const {
-    authenticator->setAllowed(OriginAllowed(authenticator->origin().toStdString(), m_extraOrigins));
+void LiveServer::CheckOrigin(QWebSocketCorsAuthenticator* authenticator) {
+    const bool allowed = OriginAllowed(authenticator->origin().toStdString(), m_extraOrigins);
+    authenticator->setAllowed(allowed);
+    if (!allowed) {
+        emit OriginRefused(authenticator->origin());
+    }
 }
 
 void LiveServer::AcceptPending() {
@@ -133,14 +143,14 @@ void LiveServer::Adopt(QWebSocket* socket) {
     });
     connect(socket, &QWebSocket::bytesWritten, this, [this, socket] { Send(socket); });
 
-    const ViewerId id = m_viewers->Add();
+    const ViewerId id = m_viewers.Add();
     if (id == 0) {
         CloseSocket(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                     QString::fromLatin1(kTooManyViewersReason));
         return;
     }
     m_sockets[socket] = id;
-    emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+    emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     Send(socket);
 }
 
@@ -151,7 +161,7 @@ void LiveServer::HandleText(QWebSocket* socket, const QString& text) {
     }
     const QByteArray utf8 = text.toUtf8();
     const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    if (m_viewers->HandleClientText(found->second, view) == LiveViewers::Outcome::Close) {
+    if (m_viewers.HandleClientText(found->second, view) == LiveViewers::Outcome::Close) {
         CloseViewer(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                     QStringLiteral("too many bad messages, or one too long"));
         return;
@@ -164,9 +174,9 @@ void LiveServer::CloseViewer(QWebSocket* socket, int closeCode, const QString& r
     if (found == m_sockets.end() || found->second == 0) {
         return;
     }
-    m_viewers->Remove(found->second);
+    m_viewers.Remove(found->second);
     found->second = 0;
-    emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+    emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     CloseSocket(socket, closeCode, reason);
 }
 
@@ -186,18 +196,23 @@ void LiveServer::Forget(QWebSocket* socket) {
     socket->disconnect(this);
     socket->deleteLater();
     if (id != 0) {
-        m_viewers->Remove(id);
-        emit ViewerCountChanged(static_cast<int>(m_viewers->Count()));
+        m_viewers.Remove(id);
+        emit ViewerCountChanged(static_cast<int>(m_viewers.Count()));
     }
 }
 
 void LiveServer::SendQueued() {
+    // A socket that fails while written to is forgotten at once, so not over m_sockets itself.
+    std::vector<QWebSocket*> open;
     for (const auto& [socket, id] : m_sockets) {
         if (id != 0) {
-            Send(socket);
+            open.push_back(socket);
         }
     }
-    const std::vector<ViewerId> overflowing = m_viewers->OverflowingViewers();
+    for (QWebSocket* socket : open) {
+        Send(socket);
+    }
+    const std::vector<ViewerId> overflowing = m_viewers.OverflowingViewers();
     if (overflowing.empty()) {
         return;
     }
@@ -220,9 +235,9 @@ void LiveServer::Send(QWebSocket* socket) {
     }
     const ViewerId id = found->second;
     // The viewer is looked up anew each time: a socket that fails while writing is forgotten.
-    for (LiveViewer* viewer = m_viewers->Find(id); viewer != nullptr && viewer->HasOutgoing() &&
-                                                   socket->bytesToWrite() < kLiveSendWindowBytes;
-         viewer = m_viewers->Find(id)) {
+    for (LiveViewer* viewer = m_viewers.Find(id); viewer != nullptr && viewer->HasOutgoing() &&
+                                                  socket->bytesToWrite() < kLiveSendWindowBytes;
+         viewer = m_viewers.Find(id)) {
         const bool binary = viewer->Front().binary;
         const QByteArray bytes = MessageBytes(viewer->Front());
         viewer->PopFront();
@@ -235,6 +250,19 @@ void LiveServer::Send(QWebSocket* socket) {
 }
 
 void LiveServer::ReportDrops() {
-    m_viewers->ReportDroppedPictures();
+    m_viewers.ReportDroppedPictures();
     SendQueued();
+}
+
+void LiveServer::CutOverfullSockets() {
+    std::vector<QWebSocket*> overfull;
+    for (const auto& entry : m_sockets) {
+        if (entry.first->bytesToWrite() > kLiveMostUnsentBytes) {
+            overfull.push_back(entry.first);
+        }
+    }
+    // Nothing more would get through to it, a close frame neither.
+    for (QWebSocket* socket : overfull) {
+        socket->abort();
+    }
 }

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,11 @@ constexpr qint64 kLiveSendWindowBytes = 256 * 1024;
 constexpr int kLiveCloseGraceMs = 5000;
 // How often viewers are told about the pictures they lost.
 constexpr int kLiveDropReportIntervalMs = 1000;
+// Unsent bytes past which a socket is cut off. What this server sends stays within the window
+// and one message; only the socket layer's own answers to a viewer's pings, which it writes
+// unasked, can pile up past it, when a viewer pings without reading.
+constexpr qint64 kLiveMostUnsentBytes = 16 * 1024 * 1024;
+constexpr int kLiveUnsentCheckIntervalMs = 100;
 
 class LiveServer : public QObject {
     Q_OBJECT
@@ -50,22 +54,25 @@ public:
     void Close();
     bool IsListening() const;
     quint16 Port() const;         // the real port, also when 0 was asked for
-    QString AddressText() const;  // "127.0.0.1:8765"
+    QString AddressText() const;  // "127.0.0.1:8765"; empty when not listening
     QString ErrorText() const { return m_errorText; }
-    std::size_t ViewerCount() const { return m_viewers->Count(); }
+    std::size_t ViewerCount() const { return m_viewers.Count(); }
 
     // The caller publishes through it (Wanted first, encode once, Publish), then calls
-    // SendQueued. Listen makes it anew (empty), so hold no reference across a Listen.
-    LiveViewers& Viewers() { return *m_viewers; }
+    // SendQueued. It lives as long as the server, across Close and Listen.
+    LiveViewers& Viewers() { return m_viewers; }
     // Each viewer's socket takes what it can now; the rest follows as the socket writes.
     void SendQueued();
 
 signals:
     void ViewerCountChanged(int count);
+    // A handshake was refused for its Origin (the page's, as the browser sent it), so the user
+    // can see what to pass to --live-origin if that page is wanted.
+    void OriginRefused(const QString& origin);
 
 private:
     void AcceptPending();
-    void CheckOrigin(QWebSocketCorsAuthenticator* authenticator) const;
+    void CheckOrigin(QWebSocketCorsAuthenticator* authenticator);
     void Adopt(QWebSocket* socket);
     void HandleText(QWebSocket* socket, const QString& text);
     // The viewer ends at once; its socket closes with the handshake, or is cut off.
@@ -74,14 +81,16 @@ private:
     void Forget(QWebSocket* socket);
     void Send(QWebSocket* socket);
     void ReportDrops();
+    void CutOverfullSockets();
 
     std::string m_serverName;
     std::string m_sessionId;
     QWebSocketServer* m_server;  // a child, as are the viewers' sockets
-    std::unique_ptr<LiveViewers> m_viewers;
+    LiveViewers m_viewers;
     std::vector<std::string> m_extraOrigins;
     // Every socket not yet deleted, with its viewer; 0 once it is closing.
     std::map<QWebSocket*, ViewerId> m_sockets;
     QTimer m_dropReport;
+    QTimer m_unsentCheck;
     QString m_errorText;
 };

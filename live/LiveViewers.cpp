@@ -94,6 +94,11 @@ bool LiveViewers::Wanted(std::uint32_t channelId) const {
     });
 }
 
+bool LiveViewers::AnySubscriptions() const {
+    return std::any_of(m_viewers.begin(), m_viewers.end(),
+                       [](const auto& entry) { return !entry.second->Subscriptions().empty(); });
+}
+
 void LiveViewers::Publish(std::uint32_t channelId, std::uint64_t timeNs,
                           const std::shared_ptr<const std::string>& payload) {
     const LiveChannel* channel = FindChannel(channelId);

@@ -37,6 +37,8 @@ public:
     // reached (the caller closes it with kTooManyViewersReason).
     ViewerId Add();
     void Remove(ViewerId id);
+    // The queue bound of the viewers that join from now on.
+    void SetViewerQueueBytes(std::size_t bytes) { m_viewerQueueBytes = bytes; }
     LiveViewer* Find(ViewerId id);
     std::size_t Count() const { return m_viewers.size(); }
     std::vector<ViewerId> Ids() const;
@@ -48,6 +50,8 @@ public:
 
     // Whether any viewer subscribed to the channel: if not, the message need not be encoded.
     bool Wanted(std::uint32_t channelId) const;
+    // Whether any viewer subscribed to anything.
+    bool AnySubscriptions() const;
     void Publish(std::uint32_t channelId, std::uint64_t timeNs,
                  const std::shared_ptr<const std::string>& payload);
     // The channel ends: every viewer is told and its subscription to it ends.

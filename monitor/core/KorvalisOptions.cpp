@@ -91,7 +91,7 @@ void Apply(const std::string& option, const std::string& value, KorvalisOptions&
             options.liveOrigins.push_back(value);
         } else {
             Refuse(options, option, value,
-                   "not * or a web origin such as https://example.org (no path)");
+                   "not *, null or a web origin such as https://example.org (no path)");
         }
     } else if (option == "--connect") {
         options.connect = true;
@@ -133,7 +133,7 @@ std::string LiveEndpointText(const LiveEndpoint& endpoint) {
 }
 
 bool IsLiveOriginText(std::string_view text) {
-    if (text == "*") {
+    if (text == "*" || text == "null") {
         return true;
     }
     for (const std::string_view scheme : {"http://", "https://"}) {

@@ -47,8 +47,9 @@ struct KorvalisOptions {
 [[nodiscard]] bool ParseLiveEndpoint(std::string_view text, LiveEndpoint& endpoint);
 // "127.0.0.1:8765".
 [[nodiscard]] std::string LiveEndpointText(const LiveEndpoint& endpoint);
-// What --live-origin takes: "*", or a web origin such as "https://example.org:8443" (scheme,
-// host and port only: an origin has no path).
+// What --live-origin takes: "*", a web origin such as "https://example.org:8443" (scheme, host
+// and port only: an origin has no path), or "null", what a browser sends for a page without an
+// origin of its own (a local file, a sandboxed frame).
 [[nodiscard]] bool IsLiveOriginText(std::string_view text);
 
 // A run that cannot do what it was asked: an unattended connection failed, the document

@@ -1,7 +1,7 @@
 #pragma once
 // The live view's listener of the session: each message a viewer subscribed to is encoded once
-// and queued for every viewer that wants it. With no viewer it takes nothing, so the session
-// keeps no replies for it; a viewer subscribed to nothing costs nothing.
+// and queued for every viewer that wants it. While no viewer subscribed to anything it takes
+// nothing, and the session keeps no replies for it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ public:
         : m_viewers(viewers), m_queued(std::move(queued)) {}
 
 private:
-    bool Taking() const override { return m_viewers.Count() > 0; }
+    bool Taking() const override { return m_viewers.AnySubscriptions(); }
     bool Wants(std::size_t channel) const override;
     void Take(std::size_t channel, const std::uint8_t* payload, std::size_t size,
               std::uint64_t timeNs) override;

@@ -54,22 +54,26 @@ void MonitorSession::RemoveListener(SessionListener* listener) {
                       m_listeners.end());
 }
 
-// A listener may remove itself (or another) while being told: the removed hear no more.
 bool MonitorSession::KeepReplies() const {
     return std::any_of(m_listeners.begin(), m_listeners.end(),
                        [](const SessionListener* listener) { return listener->WantsReplies(); });
 }
 
+// A listener may remove itself (or another) while being told: the removed hear no more. Every
+// listener is told the same time, so what they stamp with it agrees.
 template <typename Tell>
 void MonitorSession::Notify(const Tell& tell) {
     assert(OnOwnerThread());
+    const std::uint64_t now = WallClockNs();
     if (m_listeners.size() == 1) {
+        m_listeners.front()->m_toldAtNs = now;
         tell(*m_listeners.front());
         return;
     }
     const std::vector<SessionListener*> listeners = m_listeners;
     for (SessionListener* listener : listeners) {
         if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end()) {
+            listener->m_toldAtNs = now;
             tell(*listener);
         }
     }

@@ -15,11 +15,9 @@ ReplyCapture::~ReplyCapture() {
 }
 
 void ReplyCapture::OnReply(std::uint8_t command, const std::uint8_t* bytes, int size) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
     CapturedReply reply;
     reply.command = command;
-    reply.timeNs = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    reply.timeNs = WallClockNs();
     reply.bytes.assign(bytes, bytes + size);
     m_replies.push_back(std::move(reply));
 }

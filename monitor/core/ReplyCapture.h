@@ -1,12 +1,20 @@
 #pragma once
 // The link's replies kept, with the time each arrived, while an exchange runs away from the
-// session recording's thread; the recording takes them afterwards in the order they came.
+// session's thread; the listeners that want them take them afterwards in the order they came.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "link/RobotLink.h"
+
+// Wall clock, nanoseconds since 1970: what replies and the results made of them are stamped with.
+inline std::uint64_t WallClockNs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
+}
 
 struct CapturedReply {
     std::uint8_t command = 0;
@@ -14,8 +22,8 @@ struct CapturedReply {
     std::vector<std::uint8_t> bytes;  // as the link reported it
 };
 
-// Watches the link from construction to destruction when asked to keep its replies (someone
-// records them); otherwise it watches nothing. The link watches nothing afterwards.
+// Watches the link from construction to destruction when asked to keep its replies (a
+// listener wants them); otherwise it watches nothing. The link watches nothing afterwards.
 class ReplyCapture : public ReplyObserver {
 public:
     ReplyCapture(RobotLink& link, bool keep);

@@ -45,4 +45,13 @@ public:
     // follows).
     virtual void ConnectionChanged(bool /*open*/) {}
     virtual void TickEnded(const TickReport& /*report*/) {}
+
+protected:
+    // When the session made the call being heard (wall clock, ns since 1970; 0 outside a call
+    // from a session): the same for every listener of that call.
+    std::uint64_t ToldAtNs() const { return m_toldAtNs; }
+
+private:
+    friend class MonitorSession;
+    std::uint64_t m_toldAtNs = 0;
 };

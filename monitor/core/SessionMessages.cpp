@@ -1,19 +1,12 @@
 #include "monitor/core/SessionMessages.h"
 
-#include <chrono>
-
 #include "audio/AudioChunks.h"
 #include "link/Protocol.h"
+#include "monitor/core/ReplyCapture.h"
 #include "monitor/core/SemData.h"
 #include "record/SessionChannels.h"
 
 namespace {
-
-std::uint64_t NowNs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::system_clock::now().time_since_epoch())
-                                          .count());
-}
 
 RecordFields FieldsOf(const std::uint8_t* record) {
     if (record == nullptr) {
@@ -31,6 +24,10 @@ void SessionMessages::ForgetReplies() {
     m_replyTimeNs.clear();
     m_lastPictureCommand = 0;
     m_lastJpeg.clear();
+}
+
+std::uint64_t SessionMessages::NowNs() const {
+    return ToldAtNs() != 0 ? ToldAtNs() : WallClockNs();
 }
 
 std::uint64_t SessionMessages::ReplyTime(std::uint8_t command) const {

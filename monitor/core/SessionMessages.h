@@ -40,7 +40,9 @@ private:
     void TakeReply(std::uint8_t command, const std::uint8_t* bytes, std::size_t size,
                    std::uint64_t timeNs);
     void TakeText(std::size_t channel, const std::string& payload, std::uint64_t timeNs);
+    // The last reply of the command's time, or the time of the call being heard.
     std::uint64_t ReplyTime(std::uint8_t command) const;
+    std::uint64_t NowNs() const;
 
     std::map<std::uint8_t, std::uint64_t> m_replyTimeNs;  // of each command's last reply
     std::uint8_t m_lastPictureCommand = 0;

@@ -94,6 +94,7 @@ TEST(LiveServerHandshake, SaysWhereItListensAndWhyItCannot) {
     taken.port = first->Port();
     EXPECT_FALSE(second.Listen(taken));
     EXPECT_FALSE(second.IsListening());
+    EXPECT_TRUE(second.AddressText().isEmpty());
     EXPECT_TRUE(second.ErrorText().contains(QString::number(first->Port())))
         << second.ErrorText().toStdString();
 }
@@ -134,6 +135,27 @@ TEST(LiveServerData, SendsASubscribedChannelAsMessageDataAndNothingElse) {
     EXPECT_EQ(received.subscriptionId, 8u);
     EXPECT_EQ(Text(received.payload), "{\"lines\":[]}");
     EXPECT_EQ(viewer.texts.size(), 2u) << "no error status for good messages";
+}
+
+TEST(LiveServerData, ServesThroughTheViewersTakenBeforeListeningAndAfterAClose) {
+    // The session's feed holds on to the viewers from the start.
+    LiveServer server("Korvalis");
+    LiveViewers& viewers = server.Viewers();
+    LiveServerSettings settings;
+    settings.port = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(server.Listen(settings));
+        TestViewer viewer(server.Port());
+        ASSERT_TRUE(viewer.WaitTexts(2));
+        viewer.Subscribe(1, kLog);
+        ASSERT_TRUE(WaitFor([&] { return viewers.Wanted(kLog); }));
+        viewers.Publish(kLog, 9, Payload("{\"message\":\"hello\"}"));
+        server.SendQueued();
+        ASSERT_TRUE(viewer.WaitData(1));
+        server.Close();
+        ASSERT_TRUE(viewer.WaitClosed());
+    }
 }
 
 TEST(LiveServerData, AnswersABadSubscriptionWithAnErrorStatusAndKeepsTheViewer) {
@@ -198,12 +220,21 @@ TEST(LiveServerOrigins, RefusesAPageFromAnotherOriginAtTheHandshake) {
 
 TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     auto server = ListeningServer();
+    QSignalSpy refusals(server.get(), &LiveServer::OriginRefused);
+    const qsizetype objectsBefore = server->findChildren<QObject*>().size();
     RawViewer refused(server->Port());
     const QByteArray answer = refused.Handshake(
         "Origin: https://evil.example\r\nSec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.toStdString();
     EXPECT_TRUE(refused.WaitDisconnected());
     EXPECT_EQ(server->ViewerCount(), 0u);
+    ASSERT_EQ(refusals.size(), 1);
+    EXPECT_EQ(refusals[0][0].toString(), QStringLiteral("https://evil.example"));
+    // No socket was made for it.
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return server->findChildren<QObject*>().size() == objectsBefore;
+    }));
 
     RawViewer allowed(server->Port());
     const QByteArray welcome = allowed.Handshake(
@@ -211,6 +242,7 @@ TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
     EXPECT_TRUE(welcome.startsWith("HTTP/1.1 101")) << welcome.toStdString();
     EXPECT_TRUE(welcome.contains("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n"));
     EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
+    EXPECT_EQ(refusals.size(), 1);
 }
 
 TEST(LiveServerLimit, TurnsAwayTheSeventeenthViewerWithAReasonAndKeepsTheSixteen) {
@@ -258,6 +290,21 @@ TEST(LiveServerClose, ClosesEveryViewerAsGoingAwayAndStopsListening) {
     EXPECT_FALSE(late.connected);
 }
 
+TEST(LiveServerClose, ViewersHearGoingAwayEvenWhenTheServerIsDestroyedRightAfter) {
+    // As when Korvalis stops sharing or quits.
+    auto server = ListeningServer();
+    TestViewer a(server->Port());
+    TestViewer b(server->Port());
+    ASSERT_TRUE(a.WaitTexts(2));
+    ASSERT_TRUE(b.WaitTexts(2));
+    server->Close();
+    server.reset();
+    ASSERT_TRUE(a.WaitClosed());
+    ASSERT_TRUE(b.WaitClosed());
+    EXPECT_EQ(a.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+    EXPECT_EQ(b.socket.closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
+}
+
 TEST(LiveServerClose, EndsEveryConnectionWhenDestroyed) {
     auto server = ListeningServer();
     TestViewer viewer(server->Port());
@@ -273,47 +320,64 @@ TEST(LiveServerClose, EndsEveryConnectionWhenDestroyed) {
     EXPECT_TRUE(stalled.WaitDisconnected());
 }
 
-// What a misbehaving viewer does, and the close code it should get (0: any, the socket ends).
+// The close code a viewer's frame carries (0 when it is no close frame).
+int CloseCodeOf(const RawViewer::Message& message) {
+    if (message.opcode != 8 || message.payload.size() < 2) {
+        return 0;
+    }
+    return (static_cast<std::uint8_t>(message.payload[0]) << 8) |
+           static_cast<std::uint8_t>(message.payload[1]);
+}
+
+// What a misbehaving viewer does over a raw socket after its handshake, and the close code the
+// server answers with (0: it just goes, having nobody left to tell).
 struct Misbehaviour {
     const char* name;
-    std::function<void(TestViewer&, RawViewer&)> act;
-    bool raw;
+    std::function<void(RawViewer&)> act;
+    int closeCode;
 };
 
-TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnection) {
+TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnectionWithTheFittingCloseCode) {
+    const QByteArray piece(1000, ' ');
     const std::vector<Misbehaviour> cases = {
         {"an oversized text",
-         [](TestViewer& v, RawViewer&) {
-             v.socket.sendTextMessage(
-                 QString(static_cast<qsizetype>(kMaxClientTextBytes) + 1, QLatin1Char('x')));
+         [](RawViewer& r) { r.SendFrame(0x1, QByteArray(kMaxClientTextBytes + 1, ' ')); },
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a frame announced past the limit",
+         [](RawViewer& r) {
+             // Announces 70,000 bytes, then sends a few: refused before the rest comes.
+             r.socket.write(QByteArray::fromHex("81ff0000000000011170") + "mask" + "abc");
          },
-         false},
-        {"a binary message",
-         [](TestViewer& v, RawViewer&) { v.socket.sendBinaryMessage(QByteArray("\x01garbage")); },
-         false},
-        {"a flood of bad texts",
-         [](TestViewer& v, RawViewer&) {
-             for (std::size_t i = 0; i <= kMaxClientErrorsInRow + 1; ++i) {
-                 v.socket.sendTextMessage(QStringLiteral("{\"op\":\"publish\"}"));
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a message in pieces past the limit",
+         [&piece](RawViewer& r) {
+             // Frames within the limit, never finished, together past it.
+             r.SendFrame(0x1, piece, false);
+             for (int i = 0; i < 70; ++i) {
+                 r.SendFrame(0x0, piece, false);
              }
          },
-         false},
-        {"a frame with a reserved opcode",
-         [](TestViewer&, RawViewer& r) { r.SendFrame(0x3, "garbage"); }, true},
-        {"an oversized frame header",
-         [](TestViewer&, RawViewer& r) {
-             // Announces 2^62 bytes, then sends a few.
-             r.socket.write(QByteArray::fromHex("81ff4000000000000000") + "mask" + "abc");
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a binary message", [](RawViewer& r) { r.SendFrame(0x2, "\x01garbage"); },
+         QWebSocketProtocol::CloseCodeDatatypeNotSupported},
+        {"a flood of bad texts",
+         [](RawViewer& r) {
+             for (std::size_t i = 0; i <= kMaxClientErrorsInRow + 1; ++i) {
+                 r.SendFrame(0x1, R"({"op":"publish"})");
+             }
          },
-         true},
+         QWebSocketProtocol::CloseCodePolicyViolated},
+        {"a frame with a reserved opcode", [](RawViewer& r) { r.SendFrame(0x3, "garbage"); },
+         QWebSocketProtocol::CloseCodeProtocolError},
         {"text that is no UTF-8",
-         [](TestViewer&, RawViewer& r) { r.SendFrame(0x1, QByteArray("\xff\xfe\xfd", 3)); }, true},
+         [](RawViewer& r) { r.SendFrame(0x1, QByteArray("\xff\xfe\xfd", 3)); },
+         QWebSocketProtocol::CloseCodeWrongDatatype},
         {"a cut in the middle of a message",
-         [](TestViewer&, RawViewer& r) {
+         [](RawViewer& r) {
              r.SendFrame(0x1, "{\"op\":\"subscr", false);
              r.socket.abort();
          },
-         true},
+         0},
     };
     for (const Misbehaviour& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,28 +387,27 @@ TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnection) {
         bystander.Subscribe(1, kLog);
         ASSERT_TRUE(WaitSubscribed(*server, kLog));
 
-        TestViewer bad(server->Port());
-        RawViewer raw(c.raw ? server->Port() : quint16{0});
-        if (c.raw) {
-            bad.socket.abort();
-            const QByteArray answer =
-                raw.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
-            ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
-        } else {
-            ASSERT_TRUE(bad.WaitTexts(2));
-        }
+        RawViewer bad(server->Port());
+        const QByteArray answer =
+            bad.Handshake("Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
         ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
-        c.act(bad, raw);
+        c.act(bad);
         ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
-        if (c.raw) {
-            EXPECT_TRUE(raw.WaitDisconnected());
-        } else {
-            EXPECT_TRUE(bad.WaitClosed());
+        if (c.closeCode != 0) {
+            int closeCode = 0;
+            EXPECT_TRUE(WaitFor([&] {
+                const auto& messages = bad.ReadMessages();
+                closeCode = messages.empty() ? 0 : CloseCodeOf(messages.back());
+                return closeCode != 0;
+            }));
+            EXPECT_EQ(closeCode, c.closeCode);
         }
 
         Publish(*server, kLog, 5, "{\"message\":\"still here\"}");
         ASSERT_TRUE(bystander.WaitData(1));
         EXPECT_FALSE(bystander.closed);
+        EXPECT_EQ(server->ViewerCount(), 1u);
     }
 }
 
@@ -360,6 +423,32 @@ bool Subscribed(LiveServer& server, ViewerId id, std::uint32_t channelId) {
     return viewer != nullptr && viewer->SubscriptionFor(channelId, subscriptionId);
 }
 
+TEST(LiveServerSlowViewer, GetsItsBacklogAsItsSocketDrainsWithoutFurtherCalls) {
+    // More than the send window and the socket buffers hold: the rest must follow as the
+    // socket writes, not wait for the next tick.
+    constexpr int kPictures = 200;
+    LiveServerSettings settings;
+    settings.viewerQueueBytes = 32 * 1024 * 1024;
+    auto server = ListeningServer(settings);
+    TestViewer viewer(server->Port());
+    ASSERT_TRUE(viewer.WaitTexts(2));
+    viewer.Subscribe(1, kImage);
+    ASSERT_TRUE(WaitSubscribed(*server, kImage));
+    const std::string picture(64 * 1024, 'p');
+    for (int i = 0; i < kPictures; ++i) {
+        server->Viewers().Publish(kImage, static_cast<std::uint64_t>(i),
+                                  Payload(std::to_string(i) + ";" + picture));
+    }
+    server->SendQueued();
+    ASSERT_TRUE(viewer.WaitData(kPictures)) << viewer.data.size() << " pictures";
+    for (int i = 0; i < kPictures; ++i) {
+        ReceivedData data;
+        ASSERT_TRUE(ParseMessageData(viewer.data[static_cast<std::size_t>(i)], data));
+        ASSERT_TRUE(data.payload.startsWith(QByteArray::number(i) + ";"));
+    }
+    EXPECT_EQ(server->Viewers().Find(NewestViewer(*server))->DroppedPictures(), 0u);
+}
+
 // The number a drop warning gives, 0 for any other message.
 std::uint64_t DroppedInStatus(const QByteArray& text) {
     const std::string message = text.toStdString();
@@ -372,8 +461,11 @@ std::uint64_t DroppedInStatus(const QByteArray& text) {
 
 TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     constexpr std::size_t kQueueBound = 1024 * 1024;
-    constexpr int kTicks = 600;
-    const std::string picture(64 * 1024, 'p');  // beyond what loopback buffers hold in all
+    // Ticks go on until the socket buffers on both sides are full and pictures have been
+    // dropped for a while; how much the buffers hold depends on the machine.
+    constexpr int kTicksAfterFirstDrop = 200;
+    constexpr int kMostTicks = 5000;
+    const std::string picture(64 * 1024, 'p');
     LiveServerSettings settings;
     settings.viewerQueueBytes = kQueueBound;
     auto server = ListeningServer(settings);
@@ -396,22 +488,31 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
     slow.socket.setReadBufferSize(1);
 
     std::size_t mostQueued = 0;
-    for (int tick = 0; tick < kTicks; ++tick) {
-        Publish(*server, kImage, static_cast<std::uint64_t>(tick), std::to_string(tick) + picture);
-        Publish(*server, kLog, static_cast<std::uint64_t>(tick), "line " + std::to_string(tick));
-        mostQueued = std::max(mostQueued, server->Viewers().Find(slowId)->QueuedBytes());
+    int ticks = 0;
+    int firstDrop = kMostTicks;
+    while (ticks < std::min(kMostTicks, firstDrop + kTicksAfterFirstDrop)) {
+        const auto timeNs = static_cast<std::uint64_t>(ticks);
+        Publish(*server, kImage, timeNs, std::to_string(ticks) + picture);
+        Publish(*server, kLog, timeNs, "line " + std::to_string(ticks));
+        const LiveViewer& slowViewer = *server->Viewers().Find(slowId);
+        mostQueued = std::max(mostQueued, slowViewer.QueuedBytes());
+        if (firstDrop == kMostTicks && slowViewer.DroppedPictures() > 0) {
+            firstDrop = ticks;
+        }
+        ++ticks;
         QCoreApplication::processEvents();
     }
+    const auto tickCount = static_cast<std::size_t>(ticks);
     const std::uint64_t dropped = server->Viewers().Find(slowId)->DroppedPictures();
     EXPECT_GT(dropped, 0u);
     // Log lines stay past the bound; they are a few bytes each.
-    EXPECT_LE(mostQueued, kQueueBound + kTicks * 40);
+    EXPECT_LE(mostQueued, kQueueBound + tickCount * 40);
 
     // The good viewer got every line, in order, while the slow one read nothing.
-    ASSERT_TRUE(good.WaitData(kTicks));
-    for (int tick = 0; tick < kTicks; ++tick) {
+    ASSERT_TRUE(good.WaitData(tickCount));
+    for (std::size_t tick = 0; tick < tickCount; ++tick) {
         ReceivedData line;
-        ASSERT_TRUE(ParseMessageData(good.data[static_cast<std::size_t>(tick)], line));
+        ASSERT_TRUE(ParseMessageData(good.data[tick], line));
         ASSERT_EQ(Text(line.payload), "line " + std::to_string(tick));
     }
     EXPECT_EQ(server->ViewerCount(), 2u);
@@ -438,16 +539,48 @@ TEST(LiveServerSlowViewer, DropsOnlyItsOwnOldestPicturesAndReportsThem) {
                 }
             }
         }
-        return lines.size() == kTicks && pictures.size() + dropped == kTicks && reported == dropped;
+        return lines.size() == tickCount && pictures.size() + dropped == tickCount &&
+               reported == dropped;
     })) << lines.size()
         << " lines, " << pictures.size() << " pictures, " << reported << " reported of " << dropped
         << " dropped";
-    for (int tick = 0; tick < kTicks; ++tick) {
-        ASSERT_EQ(lines[static_cast<std::size_t>(tick)], "line " + std::to_string(tick));
+    for (std::size_t tick = 0; tick < tickCount; ++tick) {
+        ASSERT_EQ(lines[tick], "line " + std::to_string(tick));
     }
     // The oldest went first: the pictures that came through are the newest, in order.
     EXPECT_TRUE(std::is_sorted(pictures.begin(), pictures.end()));
-    EXPECT_EQ(pictures.back(), kTicks - 1);
+    EXPECT_EQ(pictures.back(), ticks - 1);
+}
+
+TEST(LiveServerSlowViewer, IsCutOffWhenItPingsWithoutReading) {
+    // Every ping is answered by the socket layer unasked: a viewer that pings and never reads
+    // would otherwise pile up answers without end.
+    auto server = ListeningServer();
+    TestViewer bystander(server->Port());
+    ASSERT_TRUE(bystander.WaitTexts(2));
+    bystander.Subscribe(1, kLog);
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+    RawViewer flooder(server->Port());
+    ASSERT_TRUE(flooder.Handshake().startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(WaitFor([&] { return server->ViewerCount() == 2; }));
+    flooder.socket.setReadBufferSize(1);
+
+    const QByteArray ping(125, 'x');
+    constexpr qint64 kMostPingBytes = 4 * kLiveMostUnsentBytes;
+    qint64 sent = 0;
+    while (server->ViewerCount() == 2 && sent < kMostPingBytes) {
+        for (int i = 0; i < 1000; ++i) {
+            flooder.SendFrame(0x9, ping);
+        }
+        sent += 1000 * (ping.size() + 6);
+        WaitFor([&] { return flooder.socket.bytesToWrite() == 0 || server->ViewerCount() < 2; });
+    }
+    EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; })) << sent << " bytes sent";
+    EXPECT_TRUE(flooder.WaitDisconnected());
+
+    Publish(*server, kLog, 1, "{\"message\":\"still here\"}");
+    ASSERT_TRUE(bystander.WaitData(1));
+    EXPECT_FALSE(bystander.closed);
 }
 
 // A viewer that stopped reading while what may not be dropped keeps coming (a sleeping laptop

@@ -1,5 +1,6 @@
 // Guards the frame's own behaviours: caption, recent files, Open and Save of the (empty)
-// document, Ctrl+N, and the audio option on a machine where no sound output opens.
+// document, Ctrl+N, the audio option on a machine where no sound output opens, and sharing the
+// session live (menu, status bar, remembered choice).
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -7,11 +8,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebSocket>
+
+#include <QElapsedTimer>
+#include <QNetworkRequest>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
+#include "monitor/core/KorvalisOptions.h"
+#include "monitor/ui/LinkStatusBar.h"
 #include "monitor/ui/LinkWatch.h"
+#include "monitor/ui/LiveShare.h"
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
 
@@ -52,9 +63,9 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     CMainFrame& frame = *m_app->MainFrame();
     EXPECT_EQ(frame.windowTitle(), "Untitled - Korvalis");
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...", "-",
-                           "&Save Report", "Save Report &As...", "-", "Recent File (greyed)", "-",
-                           "E&xit"}));
+              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...",
+                           "Share &Live", "-", "&Save Report", "Save Report &As...", "-",
+                           "Recent File (greyed)", "-", "E&xit"}));
     QStringList popups;
     for (QAction* popup : frame.menuBar()->actions()) {
         popups.append(popup->text());
@@ -71,14 +82,14 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     EXPECT_TRUE(m_app->OpenDocumentFile(second));
     EXPECT_TRUE(m_app->OpenDocumentFile(first));
     EXPECT_EQ(AiboMenuItems(frame),
-              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...", "-",
-                           "&Save Report", "Save Report &As...", "-", "&1 " + first, "&2 " + second,
-                           "-", "E&xit"}));
+              (QStringList{"&Connect...", "&Reconnect Automatically", "Record &Session...",
+                           "Share &Live", "-", "&Save Report", "Save Report &As...", "-",
+                           "&1 " + first, "&2 " + second, "-", "E&xit"}));
 
     // The list outlives the program.
     m_app.reset();
     ASSERT_TRUE(StartMonitor());
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(7, 2),
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(8, 2),
               (QStringList{"&1 " + first, "&2 " + second}));
     EXPECT_EQ(m_app->MainFrame()->windowTitle(), "Untitled - Korvalis");
 
@@ -87,7 +98,7 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     m_messages.Clear();
     EXPECT_FALSE(m_app->OpenDocumentFile(second));
     EXPECT_EQ(m_messages.Texts().size(), 1);
-    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(7, 2), (QStringList{"&1 " + first, "-"}));
+    EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(8, 2), (QStringList{"&1 " + first, "-"}));
 }
 
 TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {
@@ -128,4 +139,96 @@ TEST_F(MonitorTest, AudioWithoutAnOutputIsTurnedOffWithAMessage) {
     });
     EXPECT_FALSE(document.OnNewDocument());
     EXPECT_FALSE(boxChecked);
+}
+
+namespace {
+
+// Waits (turning the event loop) until done holds; false after 20 s.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 20000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A run's own endpoint: the status bar counts the viewers, the menu item stops the sharing, and
+// the remembered choice is not touched.
+TEST_F(MonitorTest, SharingLiveShowsItsViewersAndStopsFromTheMenu) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    auto* item = frame.findChild<QAction*>(QStringLiteral("shareLive"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_TRUE(frame.LinkStatusBar()->LiveText().isEmpty());
+
+    ASSERT_TRUE(frame.ShareLiveOfThisRun(LiveEndpoint{{127, 0, 0, 1}, 0}, {}));
+    EXPECT_TRUE(item->isChecked());
+    const QString endpoint = frame.LiveShare()->EndpointText();
+    EXPECT_TRUE(endpoint.startsWith("127.0.0.1:")) << endpoint.toStdString();
+    EXPECT_EQ(frame.LinkStatusBar()->LiveText(), "live: 0 viewers at " + endpoint);
+
+    QWebSocket viewer;
+    QNetworkRequest request(QUrl("ws://" + endpoint));
+    request.setRawHeader("Sec-WebSocket-Protocol", "foxglove.websocket.v1");
+    QStringList texts;
+    QObject::connect(&viewer, &QWebSocket::textMessageReceived,
+                     [&texts](const QString& text) { texts.append(text); });
+    viewer.open(request);
+    ASSERT_TRUE(WaitUntil([&] {
+        return frame.LinkStatusBar()->LiveText() == "live: 1 viewers at " + endpoint &&
+               texts.size() >= 2;
+    })) << frame.LinkStatusBar()->LiveText().toStdString();
+    EXPECT_TRUE(texts[0].contains("\"serverInfo\"")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].contains("\"/camera/image\"")) << texts[1].toStdString();
+
+    QSignalSpy closed(&viewer, &QWebSocket::disconnected);
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(frame.LiveShare()->IsServing());
+    EXPECT_TRUE(frame.LinkStatusBar()->LiveText().isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return closed.count() > 0; }));
+    EXPECT_EQ(ReadProfileString("Settings", "ShareLive"), "") << "a run's own choice";
+    EXPECT_TRUE(m_messages.Texts().isEmpty());
+}
+
+// The choice outlives the program; a port that another program holds is reported and leaves
+// the item unchecked without undoing the choice.
+TEST_F(MonitorTest, ShareLiveIsRememberedAndATakenPortIsReported) {
+    QTcpServer holder;  // whoever holds the port, it is taken while this runs
+    (void)holder.listen(QHostAddress::LocalHost, 8765);
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    auto* item = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("shareLive"));
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    ASSERT_EQ(m_messages.Texts().size(), 1);
+    EXPECT_TRUE(
+        m_messages.Texts()[0].startsWith("Cannot share the session live at 127.0.0.1:8765: "))
+        << m_messages.Texts()[0].toStdString();
+    EXPECT_EQ(ReadProfileString("Settings", "ShareLive"), "");
+
+    WriteProfileString("Settings", "ShareLive", "1");
+    m_app.reset();
+    m_messages.Clear();
+    ASSERT_TRUE(StartMonitor());
+    item = m_app->MainFrame()->findChild<QAction*>(QStringLiteral("shareLive"));
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(m_messages.Texts().size(), 1) << "the remembered choice was tried";
+    EXPECT_EQ(ReadProfileString("Settings", "ShareLive"), "1");
+
+    holder.close();
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(m_app->MainFrame()->LinkStatusBar()->LiveText(), "live: 0 viewers at 127.0.0.1:8765");
+    item->trigger();
+    EXPECT_EQ(ReadProfileString("Settings", "ShareLive"), "0");
 }

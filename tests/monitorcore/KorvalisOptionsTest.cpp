@@ -151,12 +151,13 @@ TEST(KorvalisOptions, LiveTakesAPortOrAnAddressAndAPort) {
 }
 
 TEST(KorvalisOptions, LiveOriginsAreWebOriginsOrAStarAndAddUp) {
-    const KorvalisOptions options =
-        ParseKorvalisOptions({"--live-origin", "https://example.org:8443", "--live-origin",
-                              "http://127.0.0.1:9000", "--live-origin", "*"});
+    const KorvalisOptions options = ParseKorvalisOptions(
+        {"--live-origin", "https://example.org:8443", "--live-origin", "http://127.0.0.1:9000",
+         "--live-origin", "*", "--live-origin", "null"});
     EXPECT_TRUE(options.errors.empty());
     EXPECT_EQ(options.liveOrigins,
-              (std::vector<std::string>{"https://example.org:8443", "http://127.0.0.1:9000", "*"}));
+              (std::vector<std::string>{"https://example.org:8443", "http://127.0.0.1:9000", "*",
+                                        "null"}));
     for (const char* bad : {"example.org", "https://example.org/page", "https://", "ftp://host", "",
                             "https://a b", "**"}) {
         EXPECT_EQ(ParseKorvalisOptions({"--live-origin", bad}).errors.size(), 1u) << bad;

@@ -1,16 +1,21 @@
 // Guards the monitor's engine without a window: a tick's results reach every listener in the
 // fixed order (replies, then what each step showed, then the report), the recording listening
 // to the session writes its topics, and the picture format a tick uses is the one it was posted
-// with, however the options change while it runs (also under ThreadSanitizer).
+// with, however the options change while it runs (also under ThreadSanitizer). A live viewer is
+// queued exactly the messages, with the same times, that the recording of the same run holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "link/Protocol.h"
+#include "live/LiveViewers.h"
+#include "monitor/core/LiveFeed.h"
 #include "monitor/core/MonitorSession.h"
 #include "record/McapReader.h"
 #include "tests/support/TestSupport.h"
@@ -182,3 +187,88 @@ TEST_F(MonitorSessionTest, ATickFetchesThePictureKindItWasPostedWith) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StampedMessage {
+    std::uint64_t timeNs = 0;
+    std::string payload;
+    bool operator==(const StampedMessage&) const = default;
+};
+using MessagesByTopic = std::map<std::string, std::vector<StampedMessage>>;
+
+// What a viewer was queued, by topic: its binary frames, by their subscription ids.
+MessagesByTopic ViewerMessages(LiveViewers& viewers, ViewerId id,
+                               const std::map<std::uint32_t, std::string>& topicBySubscription) {
+    MessagesByTopic messages;
+    LiveViewer& viewer = *viewers.Find(id);
+    while (viewer.HasOutgoing()) {
+        const OutgoingMessage& message = viewer.Front();
+        if (message.binary) {
+            std::uint32_t subscription = 0;
+            std::uint64_t time = 0;
+            std::memcpy(&subscription, message.header.data() + 1, sizeof subscription);
+            std::memcpy(&time, message.header.data() + 5, sizeof time);
+            messages[topicBySubscription.at(subscription)].push_back({time, *message.payload});
+        }
+        viewer.PopFront();
+    }
+    return messages;
+}
+
+MessagesByTopic RecordedMessages(const std::string& path) {
+    MessagesByTopic messages;
+    McapReader reader;
+    EXPECT_TRUE(reader.Open(path));
+    McapReader::Message message;
+    while (reader.Next(message)) {
+        messages[reader.Channels().at(message.channelId).topic].push_back(
+            {message.logTimeNs, std::string(message.data.begin(), message.data.end())});
+    }
+    return messages;
+}
+
+}  // namespace
+
+TEST_F(MonitorSessionTest, ALiveViewerIsQueuedWhatTheRecordingHoldsWithTheSameTimes) {
+    const std::string folder = MakeTempDir();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/session.mcap";
+    LiveViewers viewers("Korvalis", "", SessionLiveChannels());
+    const ViewerId watching = viewers.Add();
+    const ViewerId idle = viewers.Add();
+    std::string subscribe = R"({"op":"subscribe","subscriptions":[)";
+    std::map<std::uint32_t, std::string> topicBySubscription;
+    for (const LiveChannel& channel : viewers.Channels()) {
+        const std::uint32_t subscription = channel.id + 100;
+        topicBySubscription[subscription] = channel.topic;
+        subscribe += (subscription == 101 ? "" : ",") + std::string(R"({"id":)") +
+                     std::to_string(subscription) + R"(,"channelId":)" +
+                     std::to_string(channel.id) + "}";
+    }
+    subscribe += "]}";
+    ASSERT_EQ(viewers.HandleClientText(watching, subscribe), LiveViewers::Outcome::Keep);
+    const std::size_t idleQueued = viewers.Find(idle)->QueuedMessages();
+    int queuedCalls = 0;
+    LiveFeed feed(viewers, [&queuedCalls] { ++queuedCalls; });
+
+    m_session.AddListener(&feed);
+    ASSERT_TRUE(m_session.StartRecording(path, "test"));
+    m_session.PublishConnection();  // lines of the monitor's own, stamped when they were made
+    QueueRecords();
+    Tick();
+    Tick();
+    ASSERT_TRUE(m_session.StopRecording());
+    m_session.RemoveListener(&feed);
+
+    const MessagesByTopic recorded = RecordedMessages(path);
+    const MessagesByTopic live = ViewerMessages(viewers, watching, topicBySubscription);
+    for (const char* topic : {"/robot/reply/yuv10", "/camera/image", "/colormap/7", "/events/log",
+                              "/events/record", "/moods", "/voice/commands"}) {
+        EXPECT_EQ(live.count(topic), 1u) << topic;
+    }
+    EXPECT_EQ(live, recorded);
+    EXPECT_GT(queuedCalls, 0);
+    EXPECT_EQ(viewers.Find(idle)->QueuedMessages(), idleQueued) << "subscribed to nothing";
+    std::filesystem::remove_all(folder);
+}

@@ -3,7 +3,11 @@
 // wrong command line with 2; no message box ever waits for a user.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -344,4 +348,33 @@ TEST(KorvalisUnattended, FloodingRobotFailsTicksQuicklyAndTheRunQuitsOnTime) {
     EXPECT_GE(stats->ticks, 2);
     EXPECT_GT(stats->failedSteps, 0) << "a flood is no picture";
     EXPECT_EQ(stats->messages, 0);
+}
+
+// A live view that cannot listen fails the unattended run at once, saying where and why; the
+// robot is not asked for anything.
+TEST(KorvalisUnattended, ALiveViewThatCannotListenEndsTheRunWithOne) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString taken = "127.0.0.1:" + QString::number(ntohs(address.sin_port));
+
+    RunningSim sim = StartSimOnUniqueAddress();
+    ASSERT_TRUE(sim.Started());
+    const KorvalisRun run = RunKorvalis(
+        {"--address", AddressOf(sim), "--connect", "--quit-after", "20", "--live", taken}, 30000);
+    ::close(holder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LT(run.seconds, 15.0);
+    EXPECT_TRUE(
+        run.err.contains("AIBO Korvalis!: Cannot share the session live at " + taken + ": "))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("live: serving")) << run.out.toStdString();
+    EXPECT_TRUE(sim->Received().empty());
 }
