@@ -1,6 +1,7 @@
 #include "live/LiveServer.h"
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QStringList>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
@@ -226,6 +227,20 @@ void LiveServer::SendQueued() {
         CloseViewer(socket, QWebSocketProtocol::CloseCodePolicyViolated,
                     QString::fromLatin1(kStoppedReadingReason));
     }
+}
+
+void LiveServer::SendSoon() {
+    if (m_sendPending) {
+        return;
+    }
+    m_sendPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_sendPending = false;
+            SendQueued();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveServer::Send(QWebSocket* socket) {

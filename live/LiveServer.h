@@ -30,7 +30,7 @@ struct LiveServerSettings {
 
 // Bytes handed to one viewer's socket and not yet written out, past which nothing more is
 // taken from its queue: the rest waits where the oldest pictures can still be dropped.
-constexpr qint64 kLiveSendWindowBytes = 256 * 1024;
+constexpr qint64 kLiveSendWindowBytes = 64 * 1024;
 // A viewer that does not answer the closing handshake within this time is cut off.
 constexpr int kLiveCloseGraceMs = 5000;
 // How often viewers are told about the pictures they lost.
@@ -63,6 +63,8 @@ public:
     LiveViewers& Viewers() { return m_viewers; }
     // Each viewer's socket takes what it can now; the rest follows as the socket writes.
     void SendQueued();
+    // SendQueued once the event loop turns again: what a tick published goes out in one pass.
+    void SendSoon();
 
 signals:
     void ViewerCountChanged(int count);
@@ -90,6 +92,7 @@ private:
     std::vector<std::string> m_extraOrigins;
     // Every socket not yet deleted, with its viewer; 0 once it is closing.
     std::map<QWebSocket*, ViewerId> m_sockets;
+    bool m_sendPending = false;
     QTimer m_dropReport;
     QTimer m_unsentCheck;
     QString m_errorText;

@@ -16,7 +16,9 @@
 #include "live/ClientMessage.h"
 #include "live/ServerMessages.h"
 
-constexpr std::size_t kDefaultViewerQueueBytes = 8 * 1024 * 1024;
+// About two seconds of everything at a 100 ms poll with sound: a viewer further behind sees
+// stale pictures anyway, and sixteen of them must stay within a few tens of MiB.
+constexpr std::size_t kDefaultViewerQueueBytes = 4 * 1024 * 1024;
 // A queue this many times past its bound holds only what may not be dropped (events, lines,
 // sound), piled up by a viewer that stopped reading, such as a sleeping laptop whose connection
 // stays open: its owner closes the viewer rather than hold more for ever.

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                      server.ErrorText().toUtf8().constData());
         return 1;
     }
-    LiveFeed feed(server.Viewers(), [&server] { server.SendQueued(); });
+    LiveFeed feed(server.Viewers(), [&server] { server.SendSoon(); });
     document.Session().AddListener(&feed);
     const QUrl url(QStringLiteral("ws://127.0.0.1:%1").arg(server.Port()));
 

@@ -1,7 +1,6 @@
 #include "monitor/ui/LiveShare.h"
 
 #include <QHostAddress>
-#include <QMetaObject>
 
 #include "live/LiveServer.h"
 #include "monitor/core/LiveFeed.h"
@@ -29,7 +28,7 @@ bool CLiveShare::Start(const LiveEndpoint& endpoint, const std::vector<std::stri
     }
     m_error.clear();
     m_server = std::move(server);
-    m_feed = std::make_unique<LiveFeed>(m_server->Viewers(), [this] { ScheduleSend(); });
+    m_feed = std::make_unique<LiveFeed>(m_server->Viewers(), [this] { m_server->SendSoon(); });
     m_session.AddListener(m_feed.get());
     connect(m_server.get(), &LiveServer::ViewerCountChanged, this, &CLiveShare::StatusChanged);
     emit StatusChanged();
@@ -60,20 +59,4 @@ QString CLiveShare::StatusText() const {
         return {};
     }
     return QString::fromStdString(LiveText(m_server->ViewerCount(), EndpointText().toStdString()));
-}
-
-void CLiveShare::ScheduleSend() {
-    if (m_sendPending) {
-        return;
-    }
-    m_sendPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_sendPending = false;
-            if (m_server) {
-                m_server->SendQueued();
-            }
-        },
-        Qt::QueuedConnection);
 }

@@ -37,12 +37,8 @@ signals:
     void StatusChanged();
 
 private:
-    // Messages queue up during a tick; one send after it takes them all.
-    void ScheduleSend();
-
     MonitorSession& m_session;
     std::unique_ptr<LiveServer> m_server;
     std::unique_ptr<LiveFeed> m_feed;
     QString m_error;
-    bool m_sendPending = false;
 };
