@@ -4,6 +4,8 @@
 # Then a recording killed with SIGKILL mid-way: it reads back up to its last complete chunk.
 #   recorded_session_check.sh KORVALIS ROBOTSIM NODE CHECK_SCRIPT WORK_FOLDER
 set -euo pipefail
+# shellcheck source=../support/robotsim_on_own_address.sh
+source "$(dirname "$0")/../support/robotsim_on_own_address.sh"
 korvalis=$1 robotsim=$2 node=$3 check=$4 work=$5
 mkdir -p "$work"
 cd "$work"
@@ -11,24 +13,9 @@ rm -f session.mcap killed.mcap
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
-# A loopback address of this run's own on port 21001 (the monitor always uses that port).
-address=
-for attempt in $(seq 20); do
-    candidate="127.$((($$ + attempt * 7) % 200 + 20)).$(((RANDOM % 250) + 2)).$(((RANDOM % 250) + 2))"
-    "$robotsim" --address "$candidate" >robotsim.log 2>&1 &
-    sim=$!
-    for _ in $(seq 100); do
-        grep -q '^robotsim listening on ' robotsim.log && break
-        kill -0 "$sim" 2>/dev/null || break
-        sleep 0.05
-    done
-    if grep -q '^robotsim listening on ' robotsim.log; then
-        address=$candidate
-        pids+=("$sim")
-        break
-    fi
-done
-[ -n "$address" ] || { echo "no loopback address for the simulator" >&2; exit 1; }
+robotsim_on_own_address "$robotsim" robotsim.log ||
+    { echo "no loopback address for the simulator" >&2; exit 1; }
+pids+=("$sim_pid")
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 export XDG_CONFIG_HOME="$work/config"

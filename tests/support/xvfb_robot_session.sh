@@ -25,23 +25,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 export XDG_CONFIG_HOME=$work/config HOME=$work/home SDL_AUDIODRIVER=dummy
 mkdir -p "$XDG_CONFIG_HOME" "$HOME"
 address=
+# shellcheck source=robotsim_on_own_address.sh
+source "$(dirname "${BASH_SOURCE[0]}")/robotsim_on_own_address.sh"
 
-# Tries a few loopback addresses of this run's own: another test may hold the first one, and
-# a simulator that cannot bind exits at once.
 start_robotsim() {
-  for attempt in $(seq 20); do
-    address="127.$((($$ + attempt * 7) % 200 + 20)).$((RANDOM % 250 + 2)).$((RANDOM % 250 + 2))"
-    "$build/robotsim/robotsim" --address "$address" "$@" >"$work/sim.log" 2>&1 &
-    sim_pid=$!
-    for _ in $(seq 200); do
-      grep -q '^robotsim listening' "$work/sim.log" && return 0
-      kill -0 "$sim_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    grep -q '^robotsim listening' "$work/sim.log" && return 0
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  done
-  cat "$work/sim.log" >&2
-  fail "robotsim did not start"
+  robotsim_on_own_address "$build/robotsim/robotsim" "$work/sim.log" "$@" ||
+    fail "robotsim did not start"
 }

@@ -3,6 +3,8 @@
 # many of them badly, and two stay (live_viewer_load cycles does the visiting and the checks).
 #   connect_cycles_check.sh KORVALIS ROBOTSIM LIVE_VIEWER_LOAD WORK_FOLDER [CYCLES]
 set -euo pipefail
+# shellcheck source=../../support/robotsim_on_own_address.sh
+source "$(dirname "$0")/../../support/robotsim_on_own_address.sh"
 korvalis=$1 robotsim=$2 load=$3 work=$4 cycles=${5:-1000}
 mkdir -p "$work"
 cd "$work"
@@ -10,24 +12,9 @@ rm -f session.mcap korvalis.out korvalis.err
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
-# A loopback address of this run's own on port 21001 (the monitor always uses that port).
-address=
-for attempt in $(seq 20); do
-    candidate="127.$((($$ + attempt * 7) % 200 + 20)).$(((RANDOM % 250) + 2)).$(((RANDOM % 250) + 2))"
-    "$robotsim" --address "$candidate" >robotsim.log 2>&1 &
-    sim=$!
-    for _ in $(seq 100); do
-        grep -q '^robotsim listening on ' robotsim.log && break
-        kill -0 "$sim" 2>/dev/null || break
-        sleep 0.05
-    done
-    if grep -q '^robotsim listening on ' robotsim.log; then
-        address=$candidate
-        pids+=("$sim")
-        break
-    fi
-done
-[ -n "$address" ] || { echo "no loopback address for the simulator" >&2; exit 1; }
+robotsim_on_own_address "$robotsim" robotsim.log ||
+    { echo "no loopback address for the simulator" >&2; exit 1; }
+pids+=("$sim_pid")
 
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 export XDG_CONFIG_HOME="$work/config"
