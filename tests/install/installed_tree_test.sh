@@ -54,6 +54,13 @@ for metainfo in "$root"/share/metainfo/*.metainfo.xml; do
         fail "$(basename "$metainfo") launches $launchable, which is not installed"
     newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
     [ "$newest" = "$version" ] || fail "$(basename "$metainfo"): newest release $newest, not $version"
+    # Each screenshot it names is shipped, at the size it declares.
+    while read -r width height url; do
+        shot=$root/share/doc/korvalis/screenshots/$(basename "$url")
+        file "$shot" | grep -q "PNG image data, $width x $height," ||
+            fail "$(basename "$metainfo") shows $(basename "$url") at $width x $height; shipped: $(file -b "$shot")"
+    done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">\([^<]*\)</image>.*|\1 \2 \3|p' "$metainfo")
+    grep -q '<image type="source" width=' "$metainfo" || fail "$(basename "$metainfo") shows no sized screenshot"
 done
 
 # Manual pages format without a warning.
@@ -98,6 +105,19 @@ for program in "${programs[@]}"; do
     for option in $(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u); do
         grep -qF -- "$option" <<<"$page" || fail "$program.1 does not name $option"
     done
+
+    # The page names every profile entry the program's sources declare (kEntry... or k...Entry).
+    case $program in
+        Korvalis) sources=("$source/monitor/ui" "$source/platform/RobotAddressStore.cpp") ;;
+        Lumivor) sources=("$source/camtool" "$source/platform/RobotAddressStore.cpp") ;;
+        robotsim) sources=() ;;
+    esac
+    if [ "${#sources[@]}" -gt 0 ]; then
+        for entry in $(grep -rhoE '(kEntry[A-Za-z]*|k[A-Za-z]*Entry)(\[\])? = (QStringLiteral\()?"[^"]+"' \
+            "${sources[@]}" | sed -E 's/.*"([^"]+)"/\1/' | sort -u); do
+            grep -qE "^\.B [A-Za-z ]+/$entry\$" <<<"$page" || fail "$program.1 does not name the profile entry $entry"
+        done
+    fi
 
     # Each exit status the program's tests see, seen here too, is stated in the page.
     codes=(0)  # --version, above
