@@ -1,5 +1,6 @@
 #include "avi/AviWriter.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -76,8 +77,9 @@ AviWriter::~AviWriter() {
 }
 
 bool AviWriter::Create(const std::string& path, int rate, int width, int height, bool audio,
-                       const CompressorChooser& choose) {
+                       const CompressorChooser& choose, AviNaming naming) {
     (void)Close();  // whatever it lost was the previous recording's to report
+    m_createError = 0;
     if (rate <= 0 || !choose) {
         return false;
     }
@@ -99,8 +101,12 @@ bool AviWriter::Create(const std::string& path, int rate, int width, int height,
     if (!StartWorker(frameBytes)) {
         return false;
     }
-    m_file = RiffAviFile::Create(path, MainHeader(rate, width, height, audio), std::move(streams));
+    const AviMainHeader main = MainHeader(rate, width, height, audio);
+    m_file = naming == AviNaming::AtOnce
+                 ? RiffAviFile::Create(path, main, std::move(streams))
+                 : RiffAviFile::CreateUnnamed(path, main, std::move(streams));
     if (!m_file) {
+        m_createError = errno;
         StopWorker();
         return false;
     }
@@ -276,7 +282,34 @@ void AviWriter::MarkFailed() {
     m_queueChanged.notify_all();
 }
 
+bool AviWriter::Publish() {
+    if (!m_file) {
+        return false;
+    }
+    const std::lock_guard lock(m_fileMutex);
+    if (!m_file->Published() && !m_file->Publish()) {
+        m_createError = errno;
+        return false;
+    }
+    return true;
+}
+
+void AviWriter::Discard() {
+    if (!m_file || m_file->Published()) {
+        return;
+    }
+    StopWorker();
+    m_file->Discard();
+    m_file.reset();
+    m_fileBytes = 0;
+    m_compressor.reset();
+}
+
 bool AviWriter::Close() {
+    if (m_file && !m_file->Published()) {
+        Discard();
+        return true;
+    }
     StopWorker();
     bool finished = true;
     if (m_file) {

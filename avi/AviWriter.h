@@ -25,6 +25,10 @@
 // Asked once by Create; nullopt (the user cancelled) makes Create fail.
 using CompressorChooser = std::function<std::optional<CompressorChoice>()>;
 
+// When a new recording takes its file's name: as Create writes its headers, or only once the
+// caller publishes it, so that a recording that never began leaves no file and replaces none.
+enum class AviNaming { AtOnce, OnPublish };
+
 class RiffAviFile;
 
 class AviWriter {
@@ -40,8 +44,19 @@ public:
     // leaves the disk untouched, and so does any other failure: a file it replaces keeps its
     // content until the new headers are written. Only a regular file (or a link to one) is
     // replaced. rate: hundredths of a frame a second. An open recording is closed first.
+    // With AviNaming::OnPublish the headers go to a file of its own beside path, which takes
+    // path's name (replacing what it names) only at Publish.
     [[nodiscard]] bool Create(const std::string& path, int rate, int width, int height, bool audio,
-                              const CompressorChooser& choose);
+                              const CompressorChooser& choose,
+                              AviNaming naming = AviNaming::AtOnce);
+    // Gives the open recording its name; true when it has it. On failure it stays unnamed.
+    [[nodiscard]] bool Publish();
+    // Ends an unpublished recording and removes its file (nothing for a published one);
+    // Close does the same with an unpublished one.
+    void Discard();
+    // The errno of the system call that made the last Create or Publish fail; 0 when none did
+    // (a Cancel, unusable settings, or a path that names something else than a regular file).
+    [[nodiscard]] int CreateError() const { return m_createError; }
     // One display buffer: width * height * 3 bytes, bottom-up rows of blue, green, red. Copied,
     // then compressed and written in order behind the caller's back; waits only while both slots
     // are still queued. False when nothing is open, and once an earlier frame could not be
@@ -59,7 +74,8 @@ public:
     // the indexes and final headers; the file then plays up to the last complete frame even
     // after a failed write. False when any write of the recording failed, a frame's on the
     // worker included, or the indexes or headers could not all be written: the recording is
-    // then not whole, though it plays up to its last complete frame. True when nothing is open.
+    // then not whole, though it plays up to its last complete frame. True when nothing is open,
+    // and for an unpublished recording, which is discarded.
     [[nodiscard]] bool Close();
 
     // Frames handed over and not lost to a failed write; after Close, exactly the frames the
@@ -94,6 +110,7 @@ private:
     std::unique_ptr<FrameCompressor> m_compressor;  // used by the worker alone
     std::mutex m_fileMutex;
     bool m_hasAudio = false;
+    int m_createError = 0;
     int m_nominalRate = 0;  // hundredths of a frame a second
     int m_audioCount = 0;
     // Under m_fileMutex: when the first and the last frame in the file were written.

@@ -112,6 +112,7 @@ std::uint32_t StdIndexId(std::size_t stream) {
 
 struct ReplaceTarget {
     bool usable = false;
+    int error = 0;               // why it is not usable, when a system call said so
     std::string path;            // the file to create or replace, links followed
     std::optional<mode_t> mode;  // set when a regular file is there to be replaced
 };
@@ -124,6 +125,7 @@ ReplaceTarget FindReplaceTarget(const std::string& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) {
         target.usable = errno == ENOENT;
+        target.error = target.usable ? 0 : errno;
         target.path = path;
         return target;
     }
@@ -177,6 +179,7 @@ int CreateBeside(const std::string& path, std::string* created) {
         // Checked again: the name may have been given to something else meanwhile.
         struct stat info {};
         if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            errno = EEXIST;
             return false;
         }
         return rename(from.c_str(), path.c_str()) == 0;
@@ -184,10 +187,16 @@ int CreateBeside(const std::string& path, std::string* created) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
+    if (errno != EINVAL) {
+        return false;
+    }
     // A file system without the no-replace flag: the same question asked just before.
     struct stat info {};
-    return errno == EINVAL && lstat(path.c_str(), &info) != 0 && errno == ENOENT &&
-           rename(from.c_str(), path.c_str()) == 0;
+    if (lstat(path.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && rename(from.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -195,16 +204,32 @@ int CreateBeside(const std::string& path, std::string* created) {
 std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const AviMainHeader& main,
                                                  std::vector<AviStreamHeaders> streams,
                                                  const RiffAviOptions& options) {
+    std::unique_ptr<RiffAviFile> file = CreateUnnamed(path, main, std::move(streams), options);
+    if (file && !file->Publish()) {
+        const int error = errno;
+        file->Discard();
+        errno = error;
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<RiffAviFile> RiffAviFile::CreateUnnamed(const std::string& path,
+                                                        const AviMainHeader& main,
+                                                        std::vector<AviStreamHeaders> streams,
+                                                        const RiffAviOptions& options) {
     if (streams.empty() || streams.size() > 100 || options.superIndexEntries < 1) {
+        errno = EINVAL;
         return nullptr;
     }
     const ReplaceTarget target = FindReplaceTarget(path);
     if (!target.usable) {
+        errno = target.error;
         return nullptr;
     }
-    // Written beside the target under a name of our own and renamed over it once the headers
-    // are there: a file being replaced keeps its content until then, and a failure removes
-    // only what this call created.
+    // Written beside the target under a name of our own and renamed over it once published:
+    // a file being replaced keeps its content until then, and a failure removes only what
+    // this call created.
     std::string temporary;
     const int fd = CreateBeside(target.path, &temporary);
     if (fd < 0) {
@@ -214,14 +239,38 @@ std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const 
         (void)fchmod(fd, *target.mode);  // the replaced file's permissions, where allowed
     }
     std::unique_ptr<RiffAviFile> file(new RiffAviFile(fd, main, std::move(streams), options));
-    if (!file->WriteHeaders() || !MoveOver(temporary, target.path, target.mode.has_value())) {
-        close(file->m_fd);
-        file->m_fd = -1;
-        unlink(temporary.c_str());
+    file->m_path = target.path;
+    file->m_unnamed = temporary;
+    file->m_replacing = target.mode.has_value();
+    errno = 0;  // a write that wrote nothing says no more
+    if (!file->WriteHeaders()) {
+        const int error = errno != 0 ? errno : EIO;
+        file->Discard();
+        errno = error;
         return nullptr;
     }
-    file->m_path = target.path;
     return file;
+}
+
+bool RiffAviFile::Publish() {
+    if (Published()) {
+        return m_fd >= 0;
+    }
+    if (m_fd < 0 || !MoveOver(m_unnamed, m_path, m_replacing)) {
+        return false;
+    }
+    m_unnamed.clear();
+    return true;
+}
+
+void RiffAviFile::Discard() {
+    if (Published() || m_fd < 0) {
+        return;
+    }
+    close(m_fd);
+    m_fd = -1;
+    unlink(m_unnamed.c_str());
+    m_unnamed.clear();
 }
 
 RiffAviFile::RiffAviFile(int fd, const AviMainHeader& main, std::vector<AviStreamHeaders> streams,
@@ -314,6 +363,10 @@ bool RiffAviFile::WriteChunk(int stream, const std::uint8_t* data, std::size_t s
 
 bool RiffAviFile::Finish() {
     if (m_fd < 0) {
+        return false;
+    }
+    if (!Published()) {
+        Discard();
         return false;
     }
     bool ok = !m_riffOpen || CloseRiff();

@@ -52,14 +52,20 @@ struct RiffAviOptions {
 
 class RiffAviFile {
 public:
-    // Creates (or replaces) the file and writes its headers; null on failure. Only a regular
+    // Creates (or replaces) the file and writes its headers; null on failure, with errno
+    // saying why (0 for a path that names something else than a regular file). Only a regular
     // file, or a link to one, is replaced, and it keeps its content until the new headers are
     // written; a failure removes nothing but what this call created.
     [[nodiscard]] static std::unique_ptr<RiffAviFile> Create(const std::string& path,
                                                              const AviMainHeader& main,
                                                              std::vector<AviStreamHeaders> streams,
                                                              const RiffAviOptions& options = {});
-    // Finishes the file if Finish was not called.
+    // The same, but the file keeps a name of its own beside path until Publish: until then
+    // nothing at path is created or replaced, and Discard leaves no trace of it.
+    [[nodiscard]] static std::unique_ptr<RiffAviFile> CreateUnnamed(
+        const std::string& path, const AviMainHeader& main, std::vector<AviStreamHeaders> streams,
+        const RiffAviOptions& options = {});
+    // Finishes a published file if Finish was not called; discards an unpublished one.
     ~RiffAviFile();
     RiffAviFile(const RiffAviFile&) = delete;
     RiffAviFile& operator=(const RiffAviFile&) = delete;
@@ -70,8 +76,16 @@ public:
     [[nodiscard]] bool WriteChunk(int stream, const std::uint8_t* data, std::size_t size);
     // Writes the last RIFF's indexes and the final headers and closes the file. False when
     // some part could not be written; the file then still holds every complete chunk with
-    // headers that describe them.
+    // headers that describe them. An unpublished file is discarded instead (false).
     [[nodiscard]] bool Finish();
+
+    // Gives an unpublished file its name (true at once for a published one). Where nothing
+    // was there to replace, nothing that appeared since is replaced either. False with errno
+    // set when the rename fails; the file stays unpublished.
+    [[nodiscard]] bool Publish();
+    [[nodiscard]] bool Published() const { return m_unnamed.empty(); }
+    // Closes and removes an unpublished file; nothing for a published one.
+    void Discard();
 
     // The frame rate written by the next header rewrite: the stream's strh scale and rate, and
     // avih's time a frame. Nothing else in the headers changes.
@@ -116,7 +130,9 @@ private:
     [[nodiscard]] bool RefreshHeadersIfDue();
 
     int m_fd = -1;
-    std::string m_path;
+    std::string m_path;        // the name it takes (links followed)
+    std::string m_unnamed;     // its name beside m_path until published
+    bool m_replacing = false;  // m_path named a regular file when the recording began
     AviMainHeader m_main;
     RiffAviOptions m_options;
     std::vector<StreamState> m_streams;

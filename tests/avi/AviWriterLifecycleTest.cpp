@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,49 @@ TEST_F(AviWriterLifecycle, SecondCreateFinishesTheFirstRecordingAndStartsAfresh)
     EXPECT_EQ(CheckAviLayout(first), "");
     EXPECT_EQ(CountPackets(first), (std::vector<long>{2}));
     EXPECT_EQ(CountPackets(m_path), (std::vector<long>{1, 0}));
+}
+
+// A recording named on publish touches nothing at its path until then: discarded, it leaves
+// no trace and the file it was to replace whole; published, it replaces that file.
+TEST_F(AviWriterLifecycle, ARecordingNamedOnPublishReplacesNothingUntilPublished) {
+    const auto names = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    { std::ofstream(m_path) << "old recording"; }
+    for (const bool publish : {false, true}) {
+        SCOPED_TRACE(publish ? "published" : "discarded");
+        ASSERT_TRUE(m_writer.Create(m_path, 480, 176, 144, false,
+                                    Choose(CompressorChoice::Kind::FullFrames),
+                                    AviNaming::OnPublish));
+        EXPECT_EQ(ReadText(m_path), "old recording");
+        EXPECT_EQ(names().size(), 2u) << "the new file waits beside the old one";
+        if (publish) {
+            ASSERT_TRUE(m_writer.Publish());
+            const std::vector<std::uint8_t> picture = TestPicture(176, 144, 0);
+            ASSERT_TRUE(m_writer.WriteVideo(picture.data()));
+            EXPECT_TRUE(m_writer.Close());
+            EXPECT_EQ(CountPackets(m_path), (std::vector<long>{1}));
+        } else {
+            m_writer.Discard();
+            EXPECT_FALSE(m_writer.IsOpen());
+            EXPECT_EQ(ReadText(m_path), "old recording");
+        }
+        EXPECT_EQ(names(), std::vector<std::string>{"life.avi"});
+    }
+    // A name taken meanwhile by another file is not replaced: the publish fails and says why.
+    const std::string fresh = m_dir.File("fresh.avi");
+    ASSERT_TRUE(m_writer.Create(fresh, 480, 176, 144, false,
+                                Choose(CompressorChoice::Kind::FullFrames), AviNaming::OnPublish));
+    { std::ofstream(fresh) << "someone else's"; }
+    EXPECT_FALSE(m_writer.Publish());
+    EXPECT_EQ(m_writer.CreateError(), EEXIST);
+    EXPECT_TRUE(m_writer.Close()) << "an unpublished recording is discarded";
+    EXPECT_EQ(ReadText(fresh), "someone else's");
+    EXPECT_EQ(names().size(), 2u);
 }
 
 TEST_F(AviWriterLifecycle, QualityOutsideItsRangeIsClampedNotRefused) {
