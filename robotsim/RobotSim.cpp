@@ -144,6 +144,7 @@ struct RobotSim::Impl {
     int listenFd = -1;
     int wakeFd = -1;
     std::thread thread;
+    std::string startError;
 
     // Server thread only.
     SimWorld world;
@@ -201,18 +202,24 @@ struct RobotSim::Impl {
 };
 
 bool RobotSim::Impl::Listen() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(options.port);
+    if (::inet_pton(AF_INET, options.bindAddress.c_str(), &address.sin_addr) != 1) {
+        startError = "not an IPv4 address";
+        return false;
+    }
     listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) {
+        startError = std::strerror(errno);
         return false;
     }
     const int on = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options.port);
-    if (::inet_pton(AF_INET, options.bindAddress.c_str(), &address.sin_addr) != 1 ||
-        ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listenFd, 8) != 0) {
+        // Taken before close() can change errno.
+        startError = std::strerror(errno);
         ::close(listenFd);
         listenFd = -1;
         return false;
@@ -594,10 +601,13 @@ RobotSim::~RobotSim() {
 bool RobotSim::Start() {
     Impl& impl = *m_impl;
     if (impl.thread.joinable()) {
+        impl.startError = "already serving";
         return false;
     }
+    impl.startError.clear();
     impl.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (impl.wakeFd < 0) {
+        impl.startError = std::strerror(errno);
         return false;
     }
     if (!impl.Listen()) {
@@ -627,6 +637,10 @@ void RobotSim::Stop() {
 
 std::uint16_t RobotSim::Port() const {
     return m_impl->port;
+}
+
+const std::string& RobotSim::ErrorText() const {
+    return m_impl->startError;
 }
 
 void RobotSim::SetFault(std::uint8_t command, const CommandFault& fault) {

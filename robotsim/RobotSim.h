@@ -80,10 +80,14 @@ public:
     RobotSim(const RobotSim&) = delete;
     RobotSim& operator=(const RobotSim&) = delete;
 
-    // Binds, listens and serves on a thread of its own; false when the address is taken.
+    // Binds, listens and serves on a thread of its own; false when it cannot (ErrorText()
+    // says why).
     [[nodiscard]] bool Start();
     void Stop();
     [[nodiscard]] std::uint16_t Port() const;
+    // Why the last Start failed, as the system words it ("Address already in use"); empty
+    // after a good start.
+    [[nodiscard]] const std::string& ErrorText() const;
 
     // Thread-safe changes while running.
     void SetFault(std::uint8_t command, const CommandFault& fault);

@@ -1,5 +1,6 @@
 #include "robotsim/SimCommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,9 @@
 #include "platform/CommandLineReader.h"
 
 namespace {
+
+// 0 is the scripting stick, 1 to 4 the robot's software sticks.
+constexpr std::uint8_t kLastStickType = 4;
 
 struct NamedCommand {
     const char* name;
@@ -132,8 +136,10 @@ bool ParseSequenceGap(std::string_view text, SimOptions& options) {
            ParseNumber(text.substr(colon + 1), options.sequenceGapSize, 0);
 }
 
+// The hello reply carries the signature as up to 7 ASCII letters and a terminating zero.
 bool ParseSignature(std::string_view text, SimOptions& options) {
-    if (text.empty() || text.size() > 7) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (text.empty() || text.size() > 7 || !std::all_of(text.begin(), text.end(), isLetter)) {
         return false;
     }
     options.signature = {};
@@ -201,16 +207,19 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
         }
         const std::string& value = argument.value;
         bool understood = false;
+        std::string_view why;  // what the option takes, where its name does not say it
         if (option == "--address") {
             understood = ParseAddress(value, options);
         } else if (option == "--port") {
             understood = ParseNumber(value, options.port);
         } else if (option == "--signature") {
             understood = ParseSignature(value, options);
+            why = "1 to 7 ASCII letters";
         } else if (option == "--robot-version") {
             understood = ParseVersion(value, options);
         } else if (option == "--stick") {
-            understood = ParseNumber(value, options.stickType);
+            understood = ParseNumber<std::uint8_t>(value, options.stickType, 0, kLastStickType);
+            why = "a stick type from 0 to 4";
         } else if (option == "--language") {
             understood = ParseNumber(value, options.language);
         } else if (option == "--seq-gap") {
@@ -242,7 +251,7 @@ bool ParseSimCommandLine(const std::vector<std::string>& arguments, SimCommandLi
             return false;
         }
         if (!understood) {
-            error = InvalidValueProblem(option, value);
+            error = InvalidValueProblem(option, value, why);
             return false;
         }
     }
@@ -260,10 +269,10 @@ Prints "robotsim listening on ADDRESS:PORT" when ready; SIGINT or SIGTERM end it
 Options:
   --address A          listen on this IPv4 address (default 127.0.0.1)
   --port P             listen on this port (default 21001; 0 picks a free one)
-  --signature TEXT     server signature sent in the hello reply, 1 to 7 letters
+  --signature TEXT     server signature sent in the hello reply, 1 to 7 ASCII letters
                        (default: the shared server signature)
   --robot-version M.N  the robot's software version in the hello reply (default 2.52)
-  --stick N            stick type in the hello reply (default 1; 0 scripting stick, 1-4)
+  --stick N            stick type in the hello reply, 0 to 4 (default 1; 0 scripting stick)
   --language N         language code in the hello reply (default 0)
   --wrong-yuv-tag      send YUV10 records with a wrong tag word
   --seq-gap N:SIZE     every N-th event record skips SIZE sequence numbers
@@ -299,6 +308,8 @@ Options:
 Example: robotsim --address 127.0.0.1 --fault jpeg:zero=3 --fault events:stall=2500
 
 Exit status: 0 when stopped by SIGINT or SIGTERM (or after --help, --version), 1 when it
-cannot listen or the recording to replay holds no replies, 2 for a bad command line.
+cannot listen or the recording to replay is refused (it cannot be opened, is not MCAP, is
+damaged before its first reply, passes the bounds above or holds no replies), with the reason
+on standard error, 2 for a bad command line.
 )";
 }

@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
 
     RobotSim sim(parsed.options);
     if (!sim.Start()) {
-        std::fprintf(stderr, "robotsim: cannot listen on %s:%u\n",
-                     parsed.options.bindAddress.c_str(), parsed.options.port);
+        std::fprintf(stderr, "robotsim: cannot listen on %s:%u: %s\n",
+                     parsed.options.bindAddress.c_str(), parsed.options.port,
+                     sim.ErrorText().c_str());
         return 1;
     }
     std::printf("robotsim listening on %s:%u\n", parsed.options.bindAddress.c_str(), sim.Port());

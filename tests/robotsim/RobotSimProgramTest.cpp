@@ -1,21 +1,26 @@
 // Guards the robotsim program: its command line, --help, serving with the options given,
-// and a clean exit on SIGTERM and SIGINT.
+// the reason when it cannot listen, and a clean exit on SIGTERM and SIGINT.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "KorvaBuildInfo.h"
+#include "link/HelloReply.h"
 #include "link/Protocol.h"
 #include "link/RobotLink.h"
 #include "robotsim/SimCommandLine.h"
+#include "tests/robotsim/RobotSimRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -149,6 +154,90 @@ TEST(RobotSimProgram, BadOptionsExitWithTwo) {
         Program program(arguments);
         EXPECT_EQ(program.WaitExit(5000), 2) << arguments[0];
     }
+}
+
+// Stick types and signatures the hello reply cannot carry are refused as every bad value is.
+TEST(RobotSimProgram, RefusesStickTypesAndSignaturesTheHelloCannotCarry) {
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* why;
+    };
+    const char* const stickWhy = "a stick type from 0 to 4";
+    const char* const signatureWhy = "1 to 7 ASCII letters";
+    for (const Case& c :
+         {Case{"--stick", "9", stickWhy}, Case{"--stick", "5", stickWhy},
+          Case{"--stick", "-1", stickWhy}, Case{"--stick", "256", stickWhy},
+          Case{"--signature", "a b", signatureWhy}, Case{"--signature", "ORV5ERV", signatureWhy},
+          Case{"--signature", "ORV-SRV", signatureWhy},
+          Case{"--signature",
+               "\xc3\x84"
+               "BC",
+               signatureWhy},
+          Case{"--signature", "", signatureWhy}, Case{"--signature", "ORVSERVX", signatureWhy}}) {
+        const RobotSimRun run = RunRobotSim({"--port", "0", c.option, c.value});
+        EXPECT_EQ(run.status, 2) << c.option << " '" << c.value << "'";
+        EXPECT_EQ(run.err, std::string("robotsim: invalid argument '") + c.value + "' for '" +
+                               c.option + "': " + c.why +
+                               "\nTry 'robotsim --help' for more information.\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(RobotSimProgram, ServesEveryStickTypeAndTheSharedSignature) {
+    for (const char* stick : {"0", "4"}) {
+        const auto address = UniqueLoopbackAddress();
+        const std::string dotted = DottedText(address);
+        Program program({"--address", dotted, "--stick", stick, "--signature", kServerSignature});
+        const std::string ready = "robotsim listening on " + dotted + ":21001\n";
+        ASSERT_EQ(program.ReadOutput(10000, ready), ready) << "--stick " << stick;
+        RobotLink link;
+        EXPECT_TRUE(link.Open(address.data())) << "the link checks the signature";
+        link.Close();
+        ASSERT_EQ(::kill(program.pid, SIGTERM), 0);
+        EXPECT_EQ(program.WaitExit(10000), 0);
+    }
+    SimCommandLine parsed;
+    std::string error;
+    ASSERT_TRUE(ParseSimCommandLine({"--signature", "a", "--stick", "0"}, parsed, error)) << error;
+    EXPECT_EQ(std::string(parsed.options.signature.data()), "a");
+    EXPECT_EQ(parsed.options.stickType, 0);
+}
+
+// True when this machine has no interface with the address, so binding to it must fail.
+bool AddressAbsentHere(const char* dotted) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, dotted, &address.sin_addr);
+    const bool absent =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno == EADDRNOTAVAIL;
+    ::close(fd);
+    return absent;
+}
+
+TEST(RobotSimProgram, CannotListenSaysWhyAndExitsOne) {
+    // An address and port another server holds.
+    RunningSim holder = StartSimOnUniqueAddress();
+    ASSERT_TRUE(holder.Started());
+    const std::string dotted = DottedText(holder.address);
+    const RobotSimRun taken = RunRobotSim({"--address", dotted});
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_EQ(taken.err,
+              "robotsim: cannot listen on " + dotted + ":21001: Address already in use\n");
+    EXPECT_EQ(taken.out, "");
+
+    // The address of another machine.
+    const char* const elsewhere = "10.1.2.3";
+    if (!AddressAbsentHere(elsewhere)) {
+        GTEST_SKIP() << elsewhere << " belongs to this machine";
+    }
+    const RobotSimRun absent = RunRobotSim({"--address", elsewhere});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.err,
+              "robotsim: cannot listen on 10.1.2.3:21001: Cannot assign requested address\n");
+    EXPECT_EQ(absent.out, "");
 }
 
 TEST(RobotSimProgram, ServesWithItsOptionsAndEndsCleanlyOnStopSignals) {
