@@ -1,8 +1,12 @@
 #include "record/McapReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -37,24 +41,56 @@ bool McapReader::Open(const std::string& path) {
 bool McapReader::Open(const std::string& path, const Limits& limits) {
     Close();
     m_limits = limits;
-    m_file = std::fopen(path.c_str(), "rb");
-    if (m_file == nullptr) {
-        return false;
-    }
-    std::fseek(m_file, 0, SEEK_END);
-    const long size = std::ftell(m_file);
-    std::fseek(m_file, 0, SEEK_SET);
-    m_fileBytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    std::uint8_t magic[sizeof(kMcapMagic)];
-    std::uint8_t opcode = 0;
-    std::vector<std::uint8_t> header;
-    if (std::fread(magic, 1, sizeof(magic), m_file) != sizeof(magic) ||
-        std::memcmp(magic, kMcapMagic, sizeof(magic)) != 0 || !ReadRecord(opcode, header) ||
-        opcode != McapOp::Header || !ClaimsFit()) {
+    if (!OpenFile(path) || !ReadStart() || !ClaimsFit()) {
         const std::string refusal = m_refusal;
+        const std::string problem = m_problem;
         Close();
         m_refusal = refusal;
+        m_problem = problem;
         return false;
+    }
+    return true;
+}
+
+bool McapReader::OpenFile(const std::string& path) {
+    // Non-blocking, so that a FIFO is turned away at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return Fail(std::strerror(errno));
+    }
+    struct stat status {};
+    const bool statted = ::fstat(fd, &status) == 0;
+    const int statError = errno;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        // The reader seeks and measures the file, which only a regular file allows.
+        return Fail(!statted                  ? std::strerror(statError)
+                    : S_ISDIR(status.st_mode) ? std::strerror(EISDIR)
+                                              : "not a regular file");
+    }
+    m_file = ::fdopen(fd, "rb");
+    if (m_file == nullptr) {
+        const int openError = errno;
+        ::close(fd);
+        return Fail(std::strerror(openError));
+    }
+    m_fileBytes = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+bool McapReader::ReadStart() {
+    if (m_fileBytes == 0) {
+        return Fail("it is empty");
+    }
+    std::uint8_t magic[sizeof(kMcapMagic)];
+    if (std::fread(magic, 1, sizeof(magic), m_file) != sizeof(magic) ||
+        std::memcmp(magic, kMcapMagic, sizeof(magic)) != 0) {
+        return Fail("not an MCAP file");
+    }
+    std::uint8_t opcode = 0;
+    std::vector<std::uint8_t> header;
+    if (!ReadRecord(opcode, header) || opcode != McapOp::Header) {
+        return Fail("no header record after the MCAP magic");
     }
     return true;
 }
@@ -95,7 +131,10 @@ bool McapReader::ClaimsFit() {
         }
         position += static_cast<long>(kMcapRecordPrefixBytes + length);
     }
-    return std::fseek(m_file, dataStart, SEEK_SET) == 0;
+    if (std::fseek(m_file, dataStart, SEEK_SET) != 0) {
+        return Fail(std::strerror(errno));
+    }
+    return true;
 }
 
 bool McapReader::RefuseLongRecord(std::uint64_t start, std::uint64_t length) {
@@ -126,6 +165,7 @@ void McapReader::Close() {
     m_reachedDataEnd = false;
     m_damaged = false;
     m_refusal.clear();
+    m_problem.clear();
 }
 
 const McapReader::Channel* McapReader::FindChannel(const std::string& topic) const {
@@ -137,12 +177,25 @@ const McapReader::Channel* McapReader::FindChannel(const std::string& topic) con
     return nullptr;
 }
 
-bool McapReader::Refuse(std::string reason) {
-    if (m_refusal.empty()) {
-        m_refusal = std::move(reason);
+bool McapReader::Fail(std::string problem) {
+    if (m_problem.empty()) {
+        m_problem = std::move(problem);
     }
     m_damaged = true;
     return false;
+}
+
+bool McapReader::Refuse(std::string reason) {
+    if (m_refusal.empty()) {
+        m_refusal = reason;
+    }
+    return Fail(std::move(reason));
+}
+
+std::string McapReader::RecordPlace() const {
+    // A chunk's records are taken from its buffer; a plain record was read into nothing else.
+    return m_chunk.empty() ? "the record at byte " + std::to_string(m_chunkStart)
+                           : "a record in the chunk at byte " + std::to_string(m_chunkStart);
 }
 
 bool McapReader::Charge(std::uint64_t bytes) {
@@ -167,7 +220,9 @@ bool McapReader::ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& con
     std::uint8_t prefix[kMcapRecordPrefixBytes];
     const std::size_t got = std::fread(prefix, 1, sizeof(prefix), m_file);
     if (got != sizeof(prefix)) {
-        m_damaged = m_damaged || got != 0;
+        if (got != 0) {
+            Fail("it ends inside the record at byte " + std::to_string(start));
+        }
         return false;
     }
     McapCursor cursor(prefix + 1, 8);
@@ -178,8 +233,7 @@ bool McapReader::ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& con
     const long position = std::ftell(m_file);
     if (position < 0 || length > m_fileBytes - static_cast<std::uint64_t>(position)) {
         // The file ends inside this record: a recording cut short, readable up to here.
-        m_damaged = true;
-        return false;
+        return Fail("it ends inside the record at byte " + std::to_string(start));
     }
     if (!CountRecord() || !Charge(length)) {
         return false;
@@ -188,8 +242,7 @@ bool McapReader::ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& con
     m_chunkStart = static_cast<std::size_t>(start);
     content.resize(length);
     if (std::fread(content.data(), 1, length, m_file) != length) {
-        m_damaged = true;
-        return false;
+        return Fail("it cannot be read past byte " + std::to_string(start));
     }
     return true;
 }
@@ -200,8 +253,7 @@ bool McapReader::Next(Message& message) {
         if (m_chunkPosition < m_chunk.size()) {
             if (!NextInChunk(message, gotMessage)) {
                 // Messages taken from a chunk before its damage still count.
-                m_damaged = true;
-                return false;
+                return Fail(RecordPlace() + " is damaged");
             }
             if (gotMessage) {
                 return true;
@@ -227,8 +279,7 @@ bool McapReader::Next(Message& message) {
                                                 : TakeRecord(opcode, content.data(), content.size(),
                                                              message, gotMessage);
         if (!ok) {
-            m_damaged = true;
-            return false;
+            return Fail(RecordPlace() + " is damaged");
         }
         if (gotMessage) {
             return true;
@@ -280,8 +331,12 @@ bool McapReader::TakeRecord(std::uint8_t opcode, const std::uint8_t* data, std::
         message.logTimeNs = cursor.U64();
         (void)cursor.U64();  // publish time
         const auto [bytes, count] = cursor.Bytes(cursor.Remaining());
-        if (cursor.Failed() || m_channels.count(message.channelId) == 0) {
+        if (cursor.Failed()) {
             return false;
+        }
+        if (m_channels.count(message.channelId) == 0) {
+            return Fail(RecordPlace() + " is a message on channel " +
+                        std::to_string(message.channelId) + ", which no record before it names");
         }
         message.data.assign(bytes, bytes + count);
         gotMessage = true;
@@ -324,25 +379,25 @@ bool McapReader::OpenChunk(std::vector<std::uint8_t>& content) {
         content.shrink_to_fit();
         m_chunkPosition = 0;
     } else {
-        return false;
+        return Fail(where + " is compressed with '" + compression + "', which is not read here");
     }
     const std::uint8_t* plain = m_chunk.data() + m_chunkPosition;
     const std::size_t plainSize = m_chunk.size() - m_chunkPosition;
     if (crc != 0 && McapCrc32(0, plain, plainSize) != crc) {
         m_chunk.clear();
-        return false;
+        return Fail(where + " fails its CRC check");
     }
     return true;
 }
 
 bool McapReader::Decompress(const std::uint8_t* data, std::size_t size,
                             std::uint64_t claimedBytes) {
+    const std::string where = "the chunk at byte " + std::to_string(m_chunkStart);
     const std::unique_ptr<ZSTD_DCtx, DecompressorFree> context(ZSTD_createDCtx());
     if (!context) {
-        return false;
+        return Fail(where + " cannot be decompressed: no memory for it");
     }
     const auto claimed = static_cast<std::size_t>(claimedBytes);
-    const std::string where = "the chunk at byte " + std::to_string(m_chunkStart);
     m_chunk.clear();
     ZSTD_inBuffer in{data, size, 0};
     std::size_t produced = 0;
@@ -358,7 +413,7 @@ bool McapReader::Decompress(const std::uint8_t* data, std::size_t size,
         const std::size_t consumed = in.pos;
         frameUnfinished = ZSTD_decompressStream(context.get(), &out, &in);
         if (ZSTD_isError(frameUnfinished) != 0) {
-            return false;
+            return Fail(where + " does not decompress: " + ZSTD_getErrorName(frameUnfinished));
         }
         if (produced == claimed && out.pos > 0) {
             return Refuse(where + " decompresses to more than the " + std::to_string(claimed) +
@@ -366,7 +421,7 @@ bool McapReader::Decompress(const std::uint8_t* data, std::size_t size,
         }
         produced += out.pos;
         if (out.pos == 0 && in.pos == consumed) {
-            return false;  // the data ends inside a frame
+            return Fail(where + " ends inside its compressed data");
         }
     }
     if (produced != claimed) {

@@ -4,7 +4,8 @@
 // its last complete record; Damaged() tells whether anything after that was unreadable.
 // Nothing in the file is trusted to size memory: the records read or decompressed in all stay
 // within the reader's limits, one chunk is held at a time, and a file whose sizes cannot be or
-// pass the limits is refused with a reason (Refusal()).
+// pass the limits is refused with a reason (Refusal()). Problem() says, in a few words, why a
+// file could not be opened or where reading stopped short.
 
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +61,13 @@ public:
     bool Damaged() const { return m_damaged; }
     // Why the file was refused (sizes it cannot hold, or past the limits); empty if it was not.
     const std::string& Refusal() const { return m_refusal; }
+    // Why Open failed ("No such file or directory", "not an MCAP file"), the refusal, or what
+    // was found damaged; empty while nothing went wrong (a clean end included).
+    const std::string& Problem() const { return m_problem; }
 
 private:
+    bool OpenFile(const std::string& path);
+    bool ReadStart();
     bool ClaimsFit();
     bool ReadRecord(std::uint8_t& opcode, std::vector<std::uint8_t>& content);
     bool TakeRecord(std::uint8_t opcode, const std::uint8_t* data, std::size_t size,
@@ -71,7 +77,9 @@ private:
     bool NextInChunk(Message& message, bool& gotMessage);
     bool Charge(std::uint64_t bytes);
     bool CountRecord();
+    bool Fail(std::string problem);
     bool Refuse(std::string reason);
+    std::string RecordPlace() const;
     bool RefuseLongRecord(std::uint64_t start, std::uint64_t length);
     bool RefuseLargeChunk(std::uint64_t start, std::uint64_t uncompressed);
 
@@ -89,4 +97,5 @@ private:
     bool m_reachedDataEnd = false;
     bool m_damaged = false;
     std::string m_refusal;
+    std::string m_problem;
 };

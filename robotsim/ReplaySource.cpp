@@ -27,12 +27,10 @@ bool ReplaySource::Load(const std::string& path, const Options& options,
     m_options = options;
     m_replies.clear();
     m_cursors.clear();
-    m_loadError = "no recorded replies in it";
+    m_loadError.clear();
     McapReader reader;
     if (!reader.Open(path, limits)) {
-        if (!reader.Refusal().empty()) {
-            m_loadError = reader.Refusal();
-        }
+        m_loadError = reader.Problem();
         return false;
     }
     std::map<std::uint16_t, std::uint8_t> commandOfChannel;
@@ -69,7 +67,12 @@ bool ReplaySource::Load(const std::string& path, const Options& options,
     }
     m_roundNs = last + kRoundGapNs;
     Restart(Clock::now());
-    return !m_replies.empty();
+    if (m_replies.empty()) {
+        // Damage before the first reply explains the empty replay better than its outcome.
+        m_loadError = reader.Problem().empty() ? "no recorded replies in it" : reader.Problem();
+        return false;
+    }
+    return true;
 }
 
 void ReplaySource::Restart(Clock::time_point now) {

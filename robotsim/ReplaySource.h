@@ -22,8 +22,9 @@ public:
         bool once = false;   // after the last reply, "nothing yet" instead of starting over
     };
 
-    // Reads every recorded reply of the file; false if it holds none, cannot be read, or is
-    // refused for sizes it cannot hold or that pass the limits (LoadError() says which).
+    // Reads every recorded reply of the file; false if it holds none, cannot be opened, is no
+    // MCAP file, is damaged before its first reply, or is refused for sizes it cannot hold or
+    // that pass the limits (LoadError() says which).
     [[nodiscard]] bool Load(const std::string& path, const Options& options);
     // The same, with other bounds on what the file may make it read and hold.
     [[nodiscard]] bool Load(const std::string& path, const Options& options,

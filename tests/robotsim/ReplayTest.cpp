@@ -27,6 +27,7 @@
 #include "record/SessionRecorder.h"
 #include "robotsim/ReplaySource.h"
 #include "robotsim/RobotSim.h"
+#include "tests/robotsim/RobotSimRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -361,18 +362,10 @@ void PrintTo(const HostileFile& file, std::ostream* out) {
 
 class RobotSimReplayRefuses : public testing::TestWithParam<HostileFile> {};
 
-// Runs robotsim on the file; what it wrote and its exit status (124 if it had to be stopped).
+// Runs robotsim on the file; all it wrote and its exit status (-1 if it had to be stopped).
 std::pair<std::string, int> RunReplay(const std::string& path) {
-    const std::string command =
-        std::string("timeout 20 ") + ROBOTSIM_PROGRAM + " --port 0 --replay '" + path + "' 2>&1";
-    std::FILE* output = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    while (output != nullptr && std::fgets(buffer, sizeof buffer, output) != nullptr) {
-        text += buffer;
-    }
-    const int status = output != nullptr ? ::pclose(output) : -1;
-    return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const RobotSimRun run = RunRobotSim({"--port", "0", "--replay", path});
+    return {run.out + run.err, run.status};
 }
 
 TEST_P(RobotSimReplayRefuses, WithOneLineSayingWhyAndExitOne) {
@@ -393,6 +386,145 @@ TEST_P(RobotSimReplayRefuses, WithOneLineSayingWhyAndExitOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileFiles, RobotSimReplayRefuses, testing::ValuesIn(kHostileFiles),
+                         [](const auto& file) { return std::string(file.param.name); });
+
+// Where the first chunk of a file starts: the record after the magic and the header.
+std::size_t FirstChunkAt(const Bytes& file) {
+    std::size_t at = sizeof(kMcapMagic);
+    while (at + kMcapRecordPrefixBytes <= file.size() && file[at] != McapOp::Chunk) {
+        at += kMcapRecordPrefixBytes + ReadLe64(file.data() + at + 1);
+    }
+    return at;
+}
+
+Bytes DemoRecording() {
+    std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/robotsim/sessions/demo.mcap",
+                     std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A file that is not a recording to replay, made at `path`; the reason robotsim gives for it.
+struct UnplayableFile {
+    const char* name;
+    std::string (*make)(const std::string& path);  // the path to hand robotsim, made ready
+    std::string (*why)();
+};
+
+std::string MadeFile(const std::string& path, const Bytes& bytes) {
+    WriteFile(path, bytes);
+    return path;
+}
+
+// A file whose first chunk holds a message on a channel nothing announced.
+Bytes MessageBeforeItsChannel() {
+    Bytes header;
+    McapPutString(header, "");
+    McapPutString(header, "test");
+    return ContentOf({Bytes(std::begin(kMcapMagic), std::end(kMcapMagic)),
+                      McapRecord(McapOp::Header, header),
+                      PlainChunk(MessageRecord(7, 1000, DictionaryReply(1)))});
+}
+
+const UnplayableFile kUnplayableFiles[] = {
+    {"Missing", [](const std::string& path) { return path; },
+     [] { return std::string("No such file or directory"); }},
+    {"AFolder",
+     [](const std::string& path) {
+         std::filesystem::create_directory(path);
+         return path;
+     },
+     [] { return std::string("Is a directory"); }},
+    {"DevNull", [](const std::string&) { return std::string("/dev/null"); },
+     [] { return std::string("not a regular file"); }},
+    {"AnEmptyFile", [](const std::string& path) { return MadeFile(path, {}); },
+     [] { return std::string("it is empty"); }},
+    {"AText",
+     [](const std::string& path) {
+         const std::string text = "recorded replies, honestly\n";
+         return MadeFile(path, Bytes(text.begin(), text.end()));
+     },
+     [] { return std::string("not an MCAP file"); }},
+    {"TheMagicAlone",
+     [](const std::string& path) {
+         return MadeFile(path, Bytes(std::begin(kMcapMagic), std::end(kMcapMagic)));
+     },
+     [] { return std::string("no header record after the MCAP magic"); }},
+    {"AFirstChunkFailingItsCrc",
+     [](const std::string& path) {
+         Bytes file = RecordingThen({});
+         const std::size_t chunk = FirstChunkAt(file);
+         file[chunk + kMcapRecordPrefixBytes + 24] ^= 0xFF;  // its CRC word
+         return MadeFile(path, file);
+     },
+     [] {
+         return "the chunk at byte " + std::to_string(FirstChunkAt(RecordingThen({}))) +
+                " fails its CRC check";
+     }},
+    {"AFirstChunkThatDoesNotDecompress",
+     [](const std::string& path) {
+         Bytes file = DemoRecording();
+         const std::size_t chunk = FirstChunkAt(file);
+         // The zstd frame's magic number, just past the chunk's fixed fields and "zstd".
+         const std::size_t frame = chunk + kMcapRecordPrefixBytes + 8 + 8 + 8 + 4 + 4 + 4 + 8;
+         file[frame] ^= 0xFF;
+         return MadeFile(path, file);
+     },
+     [] {
+         return "the chunk at byte " + std::to_string(FirstChunkAt(DemoRecording())) +
+                " does not decompress: Unknown frame descriptor";
+     }},
+    {"AFirstChunkWithBytesFlipped",
+     [](const std::string& path) {
+         Bytes file = DemoRecording();
+         const std::size_t chunk = FirstChunkAt(file);
+         const std::size_t length = ReadLe64(file.data() + chunk + 1);
+         for (std::size_t i = length / 2; i < length / 2 + 64; ++i) {
+             file[chunk + kMcapRecordPrefixBytes + i] ^= 0x5A;
+         }
+         return MadeFile(path, file);
+     },
+     // zstd's own checks or the chunk's CRC find it, whichever comes first.
+     [] { return "the chunk at byte " + std::to_string(FirstChunkAt(DemoRecording())); }},
+    {"AMessageBeforeItsChannel",
+     [](const std::string& path) { return MadeFile(path, MessageBeforeItsChannel()); },
+     [] {
+         return "a record in the chunk at byte " +
+                std::to_string(FirstChunkAt(MessageBeforeItsChannel())) +
+                " is a message on channel 7, which no record before it names";
+     }},
+    {"ARecordingWithoutReplies",
+     [](const std::string& path) {
+         SessionRecorder recorder;
+         EXPECT_TRUE(recorder.Open(path, "127.0.0.1"));
+         recorder.RecordLogLine("only a line", LogLevel::Info, {}, 1);
+         EXPECT_TRUE(recorder.Close());
+         return path;
+     },
+     [] { return std::string("no recorded replies in it"); }},
+};
+
+void PrintTo(const UnplayableFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+class RobotSimReplayCannotPlay : public testing::TestWithParam<UnplayableFile> {};
+
+TEST_P(RobotSimReplayCannotPlay, SaysWhyAsTheSystemOrTheReaderFoundIt) {
+    const std::string made = TempPath("replay-unplayable-" + std::string(GetParam().name));
+    const std::string path = GetParam().make(made);
+    const RobotSimRun run = RunRobotSim({"--port", "0", "--replay", path});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("robotsim: cannot replay " + path + ": " + GetParam().why(), 0), 0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.find("no recorded replies") != std::string::npos,
+              std::string(GetParam().name) == "ARecordingWithoutReplies")
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    std::filesystem::remove(made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RobotSimReplayCannotPlay, testing::ValuesIn(kUnplayableFiles),
                          [](const auto& file) { return std::string(file.param.name); });
 
 TEST(RobotSimReplayBounds, TheTotalAndTheRecordCountAreCapsNotGuesses) {
