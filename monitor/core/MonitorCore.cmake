@@ -19,6 +19,7 @@ add_library(korva_monitor_core STATIC
     core/ReconnectSchedule.cpp
     core/ConnectFailure.cpp
     core/StatusText.cpp
+    core/StatusBarFit.cpp
     core/WindowFit.cpp
 )
 korva_defaults(korva_monitor_core)

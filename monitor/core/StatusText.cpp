@@ -12,6 +12,17 @@ std::string OneDecimal(double value) {
     return text;
 }
 
+std::string MinutesAndSeconds(double seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+    return OneDecimal(static_cast<double>(bytes) / 1e6) + " MB";
+}
+
 }  // namespace
 
 std::string AddressPortText(const RobotAddress& address) {
@@ -46,11 +57,7 @@ std::string RecordingText(bool recording, double seconds, std::uint64_t bytes) {
     if (!recording) {
         return {};
     }
-    const auto whole = static_cast<long long>(seconds);
-    char text[64];
-    std::snprintf(text, sizeof(text), "recording %lld:%02lld, %.1f MB", whole / 60, whole % 60,
-                  static_cast<double>(bytes) / 1e6);
-    return text;
+    return "recording " + MinutesAndSeconds(seconds) + ", " + Megabytes(bytes);
 }
 
 std::string RecordingStoppedText(const std::string& reason) {
@@ -59,4 +66,42 @@ std::string RecordingStoppedText(const std::string& reason) {
 
 std::string LiveText(std::size_t viewers, const std::string& endpoint) {
     return "live: " + std::to_string(viewers) + " viewers at " + endpoint;
+}
+
+StatusForms TransferForms(const LinkRates& rates) {
+    return {TransferText(rates), OneDecimal(rates.picturesPerSecond) + " pic/s  " +
+                                     OneDecimal(rates.kilobytesPerSecond) + " KB/s"};
+}
+
+StatusForms RecordsForms(const LinkRates& rates, long long lostRecords) {
+    return {RecordsText(rates, lostRecords), OneDecimal(rates.recordsPerSecond) + " rec/s  " +
+                                                 std::to_string(lostRecords) + " lost"};
+}
+
+StatusForms ReplyAgeForms(std::optional<double> ageSeconds) {
+    std::string whole = ReplyAgeText(ageSeconds);
+    const std::string lead = "last ";
+    if (!whole.starts_with(lead)) {
+        return {whole};
+    }
+    std::string shorter = whole.substr(lead.size());
+    return {std::move(whole), std::move(shorter)};
+}
+
+StatusForms RecordingForms(bool recording, double seconds, std::uint64_t bytes) {
+    if (!recording) {
+        return {};
+    }
+    const std::string time = MinutesAndSeconds(seconds);
+    return {RecordingText(recording, seconds, bytes), "rec " + time + ", " + Megabytes(bytes),
+            "rec " + time};
+}
+
+StatusForms RecordingStoppedForms(const std::string& reason) {
+    return {RecordingStoppedText(reason), "recording stopped"};
+}
+
+StatusForms LiveForms(std::size_t viewers, const std::string& endpoint) {
+    const std::string count = std::to_string(viewers);
+    return {LiveText(viewers, endpoint), "live: " + count + " viewers", "live: " + count};
 }

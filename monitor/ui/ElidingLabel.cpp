@@ -18,6 +18,9 @@ CElidingLabel::CElidingLabel(bool stretches, QWidget* parent)
 }
 
 void CElidingLabel::SetFullText(const QString& text) {
+    if (text == m_fullText) {
+        return;
+    }
     m_fullText = text;
     setToolTip(text);
     updateGeometry();

@@ -1,10 +1,17 @@
 #pragma once
 // The status bar under the form: the robot's address and port, the link's state (with the
-// reason of a failure or the reconnection's progress), pictures and kilobytes a second, event
-// records a second with the lost ones, and the age of the last good reply. A text too long
-// for its field ends in "…" and shows whole in the field's tooltip; no text widens the window.
+// reason of a failure or the reconnection's progress), the recording and the live view while
+// they run, pictures and kilobytes a second, event records a second with the lost ones, and
+// the age of the last good reply. The address and the state show whole: when the bar is too
+// narrow, the figures take shorter forms, then show only in the tooltip (the state's lists
+// them). A state that still does not fit ends in "…"; no text widens the window.
 
 #include <QStatusBar>
+#include <QStringList>
+
+#include <array>
+
+#include "monitor/core/StatusBarFit.h"
 
 class CElidingLabel;
 
@@ -12,6 +19,10 @@ class CLinkStatusBar : public QStatusBar {
     Q_OBJECT
 public:
     explicit CLinkStatusBar(QWidget* parent = nullptr);
+
+    // A field's texts: the whole one, then shorter ones; none (or an empty whole text) hides
+    // the field.
+    void SetField(StatusField field, const QStringList& forms);
 
     void SetAddress(const QString& text);
     void SetState(const QString& text);
@@ -22,7 +33,10 @@ public:
     void SetRecording(const QString& text);
     // Shown only while the session is shared live.
     void SetLive(const QString& text);
+    // Said in the live field's tooltip, after its whole text (empty: nothing more).
+    void SetLiveToolTip(const QString& text);
 
+    // The whole texts, whatever form shows.
     [[nodiscard]] QString AddressText() const;
     [[nodiscard]] QString StateText() const;
     [[nodiscard]] QString TransferText() const;
@@ -30,15 +44,24 @@ public:
     [[nodiscard]] QString ReplyAgeText() const;
     [[nodiscard]] QString RecordingText() const;
     [[nodiscard]] QString LiveText() const;
+    [[nodiscard]] QString LiveToolTip() const { return m_liveToolTip; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CElidingLabel* AddField(const char* name, int stretch);
+    struct Field {
+        CElidingLabel* label = nullptr;
+        QStringList forms;
+    };
 
-    CElidingLabel* m_address = nullptr;
-    CElidingLabel* m_state = nullptr;
-    CElidingLabel* m_transfer = nullptr;
-    CElidingLabel* m_records = nullptr;
-    CElidingLabel* m_replyAge = nullptr;
-    CElidingLabel* m_recording = nullptr;
-    CElidingLabel* m_live = nullptr;
+    CElidingLabel* AddField(const char* name, bool stretches);
+    [[nodiscard]] QString WholeText(StatusField field) const;
+    [[nodiscard]] QString ToolTipOf(StatusField field) const;
+    // Chooses every field's form for the room the fields have, and shows them.
+    void Refit();
+
+    QWidget* m_fieldRow = nullptr;
+    std::array<Field, kStatusFieldCount> m_fields;
+    QString m_liveToolTip;
 };

@@ -20,6 +20,14 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+QStringList Texts(const StatusForms& forms) {
+    QStringList texts;
+    for (const std::string& form : forms) {
+        texts.append(QString::fromStdString(form));
+    }
+    return texts;
+}
+
 }  // namespace
 
 CLinkWatch::CLinkWatch(CKorvaDoc& document, CKorvaView& view, CLinkStatusBar& statusBar,
@@ -196,20 +204,23 @@ void CLinkWatch::ShowFigures() {
     const double now = Now();
     m_lastShown = now;
     const LinkRates rates = m_figures.RatesAt(now);
-    m_statusBar.SetTransfer(Text(TransferText(rates)));
-    m_statusBar.SetRecords(Text(RecordsText(rates, m_figures.Totals().lostRecords)));
-    m_statusBar.SetReplyAge(Text(ReplyAgeText(m_figures.ReplyAgeAt(now))));
+    m_statusBar.SetField(kStatusTransfer, Texts(TransferForms(rates)));
+    m_statusBar.SetField(kStatusRecords,
+                         Texts(RecordsForms(rates, m_figures.Totals().lostRecords)));
+    m_statusBar.SetField(kStatusReplyAge, Texts(ReplyAgeForms(m_figures.ReplyAgeAt(now))));
     ShowRecording();
 }
 
 void CLinkWatch::ShowRecording() {
     const SessionRecording& recording = m_document.Session().Recording();
     if (!recording.IsRecording() && !recording.StopReason().empty()) {
-        m_statusBar.SetRecording(Text(RecordingStoppedText(recording.StopReason())));
+        m_statusBar.SetField(kStatusRecording,
+                             Texts(RecordingStoppedForms(recording.StopReason())));
         return;
     }
-    m_statusBar.SetRecording(Text(
-        RecordingText(recording.IsRecording(), recording.ElapsedSeconds(), recording.FileBytes())));
+    m_statusBar.SetField(kStatusRecording,
+                         Texts(RecordingForms(recording.IsRecording(), recording.ElapsedSeconds(),
+                                              recording.FileBytes())));
     if (recording.IsRecording() && recording.Failed()) {
         emit RecordingFailed();
     }

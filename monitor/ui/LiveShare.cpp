@@ -60,3 +60,14 @@ QString CLiveShare::StatusText() const {
     }
     return QString::fromStdString(LiveText(m_server->ViewerCount(), EndpointText().toStdString()));
 }
+
+QStringList CLiveShare::StatusTexts() const {
+    QStringList texts;
+    if (IsServing()) {
+        for (const std::string& form :
+             LiveForms(m_server->ViewerCount(), EndpointText().toStdString())) {
+            texts.append(QString::fromStdString(form));
+        }
+    }
+    return texts;
+}

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] QString EndpointText() const;
     // "live: 2 viewers at 127.0.0.1:8765"; empty while not serving.
     [[nodiscard]] QString StatusText() const;
+    // That text, then its shorter forms for a narrow status bar; none while not serving.
+    [[nodiscard]] QStringList StatusTexts() const;
 
 signals:
     void StatusChanged();

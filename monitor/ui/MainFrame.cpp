@@ -52,7 +52,7 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
     m_liveShare = new CLiveShare(document.Session(), this);
     connect(m_liveShare, &CLiveShare::StatusChanged, this,
-            [this] { m_statusBar->SetLive(m_liveShare->StatusText()); });
+            [this] { m_statusBar->SetField(kStatusLive, m_liveShare->StatusTexts()); });
     CreateMenus();
     CreateAccelerators();
 

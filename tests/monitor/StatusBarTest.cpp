@@ -1,17 +1,23 @@
 // Guards the status bar under the form: its figures against the simulator's own counts, the
 // connection lost after three failed ticks (dimmed panels, no new log line), and the reason
-// of a failed connection next to the unchanged message boxes; a long text changes no size.
+// of a failed connection next to the unchanged message boxes; a long text changes no size, and
+// the address and the link's state show whole while the figures give way.
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QTest>
 
 #include <chrono>
 #include <thread>
 
 #include "link/Protocol.h"
+#include "monitor/core/KorvalisOptions.h"
 #include "monitor/ui/LinkStatusBar.h"
 #include "monitor/ui/LinkWatch.h"
+#include "monitor/ui/SessionReportSave.h"
 #include "tests/monitor/MonitorFixture.h"
 
 using namespace std::chrono_literals;
@@ -169,13 +175,15 @@ TEST_F(StatusBarTest, AFailedConnectionSaysWhyBesideItsUsualMessages) {
     }
 }
 
-TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheTooltip) {
+TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsWholeInTheTooltip) {
     ASSERT_TRUE(StartMonitor());
     CMainFrame& frame = *m_app->MainFrame();
     const QString reason = QStringLiteral(
         "reconnecting in 4 s (attempt 7): the connection was closed in the middle of a reply "
         "of 40000 bytes after 12000 of them, and before that no reply came for 3 s");
     const QString text = reason + QStringLiteral(" ") + reason;
+    const auto* state = Bar().findChild<QLabel*>(QStringLiteral("statusState"));
+    ASSERT_NE(state, nullptr);
     const struct {
         const char* field;
         std::function<void(const QString&)> set;
@@ -197,11 +205,20 @@ TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheToolt
         EXPECT_EQ(frame.minimumSizeHint(), minimum);
         const auto* label = Bar().findChild<QLabel*>(QString::fromUtf8(f.field));
         ASSERT_NE(label, nullptr);
-        EXPECT_LE(label->geometry().right(), Bar().rect().right());
-        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-        EXPECT_TRUE(text.startsWith(label->text().chopped(1)));
-        EXPECT_LT(label->text().size(), text.size());
-        EXPECT_EQ(label->toolTip(), text);
+        if (label == state) {
+            // Only the state is left to give way: it ends in "…", whole in its tooltip.
+            EXPECT_LE(label->geometry().right(), Bar().rect().right());
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            EXPECT_TRUE(text.startsWith(label->text().chopped(1)));
+            EXPECT_LT(label->text().size(), text.size());
+            EXPECT_EQ(label->toolTip().split('\n').value(0), text);
+        } else {
+            // A figure without room leaves the bar for the state's tooltip.
+            EXPECT_FALSE(label->isVisible());
+            EXPECT_TRUE(state->toolTip().split('\n').contains(text))
+                << state->toolTip().toStdString();
+            EXPECT_EQ(state->text(), Bar().StateText());
+        }
 
         // Nor does a zoom take the long text into the window's size.
         frame.SetZoomPercent(150);
@@ -212,9 +229,88 @@ TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsElidedWholeInTheToolt
         for (const QString& fits : {QStringLiteral("short"), QStringLiteral("a longer text")}) {
             f.set(fits);
             QApplication::sendPostedEvents();
+            EXPECT_TRUE(label->isVisible());
             EXPECT_EQ(label->text(), fits);
+            EXPECT_EQ(label->toolTip().split('\n').value(0), fits);
         }
     }
     Bar().SetState(QStringLiteral("connected"));
     EXPECT_EQ(Bar().StateText(), "connected");
+}
+
+// The crowded moment on a 1024 x 768 screen at 100 %: recording, shared live, and a lost
+// connection counting down to its next attempt.
+TEST_F(StatusBarTest, StateAndAddressShowWholeWhileRecordingSharingAndCountingDown) {
+    StartSim();
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+    CMainFrame& frame = *m_app->MainFrame();
+    const QRect small = QGuiApplication::screenAt(QPoint(0, 0))->availableGeometry();
+    ASSERT_EQ(small.width(), 1024);
+    frame.move(small.topLeft() + QPoint(10, 10));
+    frame.SetZoomPercent(100);
+    frame.UseReconnectChoiceOfThisRun(true);
+
+    const QString recording = QFileInfo(QStringLiteral("crowded.mcap")).absoluteFilePath();
+    const SaveFileAsker previous =
+        SetSaveFileAsker([recording](QWidget*, const QString&) { return recording; });
+    frame.findChild<QAction*>(QStringLiteral("recordSession"))->trigger();
+    SetSaveFileAsker(previous);
+    ASSERT_TRUE(Doc().Session().Recording().IsRecording());
+    ASSERT_TRUE(frame.ShareLiveOfThisRun(LiveEndpoint{{127, 0, 0, 1}, 0}, {}));
+
+    m_sim = {};  // the robot goes away
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            if (!Watch().ReconnectPending()) {
+                View().OnTimer();
+            }
+            return Bar().StateText().contains(QStringLiteral("attempt 1 failed"));
+        },
+        20000))
+        << Bar().StateText().toStdString();
+    ASSERT_TRUE(Bar().StateText().contains(QStringLiteral("; next attempt in ")));
+    ASSERT_TRUE(Bar().RecordingText().startsWith(QStringLiteral("recording ")));
+    ASSERT_TRUE(Bar().LiveText().startsWith(QStringLiteral("live: 0 viewers at 127.0.0.1:")));
+
+    const auto label = [this](const char* name) {
+        return Bar().findChild<QLabel*>(QString::fromLatin1(name));
+    };
+    // As the program sizes the window on that screen, and a window as wide as the screen.
+    for (const int width : {frame.width(), 1024}) {
+        SCOPED_TRACE(width);
+        ASSERT_LE(width, 1024);
+        frame.resize(width, frame.height());
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(Bar().width(), width);
+        EXPECT_EQ(label("statusState")->text(), Bar().StateText());
+        EXPECT_EQ(label("statusAddress")->text(), Bar().AddressText());
+        EXPECT_EQ(Bar().AddressText(), AddressText() + ":21001");
+        // Recording and live still say so, in some form; each shown field lies in the bar.
+        EXPECT_TRUE(label("statusRecording")->isVisible());
+        EXPECT_TRUE(label("statusRecording")->text().startsWith(QStringLiteral("rec")));
+        EXPECT_TRUE(label("statusLive")->isVisible());
+        EXPECT_TRUE(label("statusLive")->text().startsWith(QStringLiteral("live: 0")));
+        for (const QLabel* field : Bar().findChildren<QLabel*>()) {
+            if (field->isVisible()) {
+                EXPECT_FALSE(field->text().endsWith(QChar(0x2026))) << field->text().toStdString();
+                EXPECT_LE(field->mapTo(&Bar(), field->rect().bottomRight()).x(),
+                          Bar().rect().right());
+            }
+        }
+        // A figure without room is in the state's tooltip, whole.
+        const QStringList tip = label("statusState")->toolTip().split('\n');
+        EXPECT_EQ(tip.value(0), Bar().StateText());
+        const struct {
+            const char* name;
+            QString whole;
+        } figures[] = {{"statusTransfer", Bar().TransferText()},
+                       {"statusRecords", Bar().RecordsText()},
+                       {"statusReplyAge", Bar().ReplyAgeText()}};
+        for (const auto& figure : figures) {
+            EXPECT_NE(label(figure.name)->isVisible(), tip.contains(figure.whole))
+                << figure.name << ": " << tip.join('|').toStdString();
+        }
+    }
+    frame.StopRecording();
 }
