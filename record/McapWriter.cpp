@@ -1,12 +1,11 @@
 #include "record/McapWriter.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zstd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <system_error>
+
+#include "base/SystemErrorText.h"
 
 namespace {
 
@@ -39,15 +38,6 @@ void AppendRecord(std::vector<std::uint8_t>& out, std::uint8_t opcode,
                   const std::vector<std::uint8_t>& content) {
     const std::vector<std::uint8_t> record = McapRecord(opcode, content);
     out.insert(out.end(), record.begin(), record.end());
-}
-
-// "no space left on device": read in the middle of a sentence.
-std::string ErrorText(int error) {
-    std::string text = std::error_code(error, std::generic_category()).message();
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    }
-    return text;
 }
 
 // All of bytes, or the error that stopped it (0 when all went).
@@ -87,26 +77,56 @@ bool McapWriter::Open(const std::string& path, std::string_view profile, std::st
         (void)Close();
     }
     Reset();  // ids, counts and indexes of an earlier file go
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_options = options;
+    m_inPlace = false;
+    m_fd = m_file.Create(path, options.replace);
     if (m_fd < 0) {
+        Fail(m_file.Problem());
         return false;
     }
-    m_options = options;
     std::vector<std::uint8_t> start(std::begin(kMcapMagic), std::end(kMcapMagic));
     std::vector<std::uint8_t> header;
     McapPutString(header, profile);
     McapPutString(header, library);
     AppendRecord(start, McapOp::Header, header);
     if (!WriteBytes(start)) {
-        ::close(m_fd);
-        m_fd = -1;
+        Abandon();
         return false;
     }
+    return true;
+}
+
+bool McapWriter::PutInPlace() {
+    if (!IsOpen()) {
+        return false;
+    }
+    if (m_inPlace) {
+        return !Failed();
+    }
+    // Written here, before the worker starts: the file takes its path only with them in it.
+    if (!m_chunk.empty()) {
+        (void)WriteChunk(TakeChunk());
+    }
+    if (!Failed() && !m_file.MoveIntoPlace()) {
+        Fail(m_file.Problem());
+    }
+    if (Failed()) {
+        Abandon();
+        return false;
+    }
+    m_inPlace = true;
     if (m_options.worker) {
         m_stopWorker = false;
         m_worker = std::thread([this] { RunWorker(); });
     }
     return true;
+}
+
+// A file that never took its path goes.
+void McapWriter::Abandon() {
+    ::close(m_fd);
+    m_fd = -1;
+    m_file.Abandon();
 }
 
 void McapWriter::RunWorker() {
@@ -258,15 +278,13 @@ bool McapWriter::FlushChunk() {
         m_chunkHasMessages = false;
         return false;
     }
+    if (!m_inPlace) {
+        return PutInPlace();
+    }
     if (m_chunk.empty()) {
         return true;
     }
-    PendingChunk chunk;
-    chunk.records.swap(m_chunk);
-    chunk.index.swap(m_chunkIndex);
-    chunk.startTime = m_chunkHasMessages ? m_chunkStart : 0;
-    chunk.endTime = m_chunkHasMessages ? m_chunkEnd : 0;
-    m_chunkHasMessages = false;
+    PendingChunk chunk = TakeChunk();
     if (!m_worker.joinable()) {
         return WriteChunk(chunk);
     }
@@ -275,6 +293,16 @@ bool McapWriter::FlushChunk() {
     m_queue.push_back(std::move(chunk));
     m_queueChanged.notify_all();
     return !Failed();
+}
+
+McapWriter::PendingChunk McapWriter::TakeChunk() {
+    PendingChunk chunk;
+    chunk.records.swap(m_chunk);
+    chunk.index.swap(m_chunkIndex);
+    chunk.startTime = m_chunkHasMessages ? m_chunkStart : 0;
+    chunk.endTime = m_chunkHasMessages ? m_chunkEnd : 0;
+    m_chunkHasMessages = false;
+    return chunk;
 }
 
 bool McapWriter::WriteChunk(const PendingChunk& chunk) {
@@ -349,7 +377,7 @@ bool McapWriter::WriteBytes(const std::vector<std::uint8_t>& bytes) {
     }
     const int error = WriteAll(m_fd, bytes.data(), bytes.size());
     if (error != 0) {
-        Fail(ErrorText(error));
+        Fail(SystemErrorText(error));
         // Should the cut fail too, a reader still reads up to the last whole record.
         [[maybe_unused]] const bool cut = ::ftruncate(m_fd, static_cast<off_t>(m_offset)) == 0;
         return false;
@@ -371,7 +399,7 @@ bool McapWriter::FinishChunks() {
 }
 
 bool McapWriter::Close() {
-    if (!IsOpen()) {
+    if (!IsOpen() || (!m_inPlace && !PutInPlace())) {
         return false;
     }
     if (!FinishChunks()) {

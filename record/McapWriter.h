@@ -6,6 +6,8 @@
 // thread compresses and writes the finished chunks, so the caller's thread only copies.
 // The first failed write ends the writing: the file is cut back to the end of its last complete
 // record (so it reads as a killed recording does) and nothing more is written to it.
+// The file is written beside its path and takes its name once its first records are in it
+// (PutInPlace): a file it replaces stays whole until then, and a start that fails leaves none.
 
 #include <condition_variable>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/FileReplacement.h"
 #include "record/McapBytes.h"
 
 class McapWriter {
@@ -27,6 +30,7 @@ public:
         int zstdLevel = 1;                     // fast: the writer runs beside a live session
         bool compress = true;
         bool worker = false;  // compress and write chunks on a thread of the writer's own
+        bool replace = true;  // a regular file at the path is replaced; false: Open refuses it
     };
 
     McapWriter() = default;
@@ -34,11 +38,16 @@ public:
     McapWriter(const McapWriter&) = delete;
     McapWriter& operator=(const McapWriter&) = delete;
 
+    // False, with FailureReason() saying why, when the file cannot be made.
     [[nodiscard]] bool Open(const std::string& path, std::string_view profile,
                             std::string_view library);
     [[nodiscard]] bool Open(const std::string& path, std::string_view profile,
                             std::string_view library, const Options& options);
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }
+    // Writes what was added so far (the header, schemas and channels) and gives the file its
+    // path. The first chunk written and Close do it when the caller has not. False, the file
+    // gone and FailureReason() saying why, when either fails.
+    [[nodiscard]] bool PutInPlace();
 
     // Ids start at 1; 0 means the writer is not open.
     std::uint16_t AddSchema(std::string_view name, std::string_view encoding,
@@ -91,13 +100,17 @@ private:
 
     void Reset();
     void Fail(const std::string& reason);
+    void Abandon();
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void AppendToChunk(const std::vector<std::uint8_t>& record);
+    PendingChunk TakeChunk();
     bool WriteChunk(const PendingChunk& chunk);
     void RunWorker();
     void StopWorker();
 
     int m_fd = -1;
+    FileReplacement m_file;
+    bool m_inPlace = false;
     Options m_options;
     // Written by the worker while it runs, by the caller otherwise.
     std::uint64_t m_offset = 0;  // bytes in the file, all of them whole records

@@ -9,9 +9,10 @@ constexpr std::uint64_t kFlushEveryNs = 2'000'000'000;
 
 }  // namespace
 
-bool SessionRecorder::Open(const std::string& path, const std::string& robotAddress) {
+bool SessionRecorder::Open(const std::string& path, const std::string& robotAddress, bool replace) {
     McapWriter::Options options;
     options.worker = true;  // compression and disk writes stay off the caller's thread
+    options.replace = replace;
     if (!m_writer.Open(path, "", "Korvalis session recorder", options)) {
         return false;
     }
@@ -35,7 +36,8 @@ bool SessionRecorder::Open(const std::string& path, const std::string& robotAddr
             m_writer.AddChannel(schemaId, channel.topic, channel.messageEncoding, metadata));
     }
     m_lastFlushNs = 0;
-    return !m_writer.Failed();
+    // The file takes its path only with its channels in it: a file it replaces stays whole.
+    return m_writer.PutInPlace();
 }
 
 bool SessionRecorder::Close() {

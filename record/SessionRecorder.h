@@ -19,12 +19,15 @@ public:
     // The reply channels' topics, by command: "/robot/reply/<name>".
     static std::string ReplyTopic(std::uint8_t command) { return ::ReplyTopic(command); }
 
-    [[nodiscard]] bool Open(const std::string& path, const std::string& robotAddress);
+    // False, with FailureReason() saying why, when the file cannot be made or its channels not
+    // written. A regular file at path is replaced only when replace says so.
+    [[nodiscard]] bool Open(const std::string& path, const std::string& robotAddress,
+                            bool replace = true);
     // Every message so far in the file; false if a write failed (see McapWriter).
     [[nodiscard]] bool FinishChunks() { return m_writer.FinishChunks(); }
     [[nodiscard]] bool Close();
     bool IsOpen() const { return m_writer.IsOpen(); }
-    // A write failed: the recording takes nothing more. Any thread.
+    // A write failed, or Open did: the recording takes nothing more. Any thread.
     bool Failed() const { return m_writer.Failed(); }
     std::string FailureReason() const { return m_writer.FailureReason(); }
     std::uint64_t FileBytes() const { return m_writer.FileBytes(); }

@@ -37,6 +37,7 @@ constexpr KnownOption kOptions[] = {
     {"--poll", true},
     {"--quit-after", true},
     {"--record", true},
+    {"--overwrite"},  // only with --record
     {"--live", true},
     {"--live-origin", true},
     {"--connect"},
@@ -103,6 +104,8 @@ void Apply(const std::string& option, const std::string& value, KorvalisOptions&
         options.stats = true;
     } else if (option == "--reconnect") {
         options.reconnect = true;
+    } else if (option == "--overwrite") {
+        options.overwrite = true;
     } else if (option == "--help" || option == "-h") {
         options.help = true;
     } else if (option == "--version") {
@@ -168,13 +171,21 @@ KorvalisOptions ParseKorvalisOptions(const std::vector<std::string>& arguments) 
                 break;
         }
     }
+    // Options that only qualify another one would otherwise be ignored without a word.
+    if (!options.liveOrigins.empty() && !options.live) {
+        options.errors.push_back("--live-origin needs --live [ADDRESS:]PORT");
+    }
+    if (options.overwrite && options.recordPath.empty()) {
+        options.errors.push_back("--overwrite needs --record FILE");
+    }
     return options;
 }
 
 std::string KorvalisUsage() {
     return "Usage: Korvalis [--address A.B.C.D] [--reconnect] [DOCUMENT]\n"
            "       Korvalis --address A.B.C.D --connect [--poll MS] [--audio] [--jpeg]\n"
-           "                [--quit-after SECONDS] [--stats] [--record FILE] [--reconnect]\n"
+           "                [--quit-after SECONDS] [--stats] [--record FILE [--overwrite]]\n"
+           "                [--reconnect]\n"
            "       Korvalis ... --live [ADDRESS:]PORT [--live-origin ORIGIN ...]\n"
            "\n"
            "Watches an AIBO robot over the network.\n"
@@ -190,8 +201,10 @@ std::string KorvalisUsage() {
            "  --jpeg                fetch JPEG pictures instead of YUV10\n"
            "  --quit-after SECONDS  end the program after this long\n"
            "  --stats               print ticks=N failed-steps=M messages=K at the end\n"
-           "  --record FILE         record the session into FILE (MCAP), from the start to the "
-           "end\n"
+           "  --record FILE         record the session into FILE (MCAP), from the start to the\n"
+           "                        end; a FILE that exists is refused (exit 1)\n"
+           "  --overwrite           let --record replace FILE; it stays as it was until the\n"
+           "                        recording has started\n"
            "  --reconnect           when the connection is lost, connect again (after 2, 4, 8,\n"
            "                        16, 30, 30 ... s), in this run only: the choice the window's\n"
            "                        menu remembers is neither used nor changed. An unattended\n"
@@ -201,7 +214,8 @@ std::string KorvalisUsage() {
            "                        run; ADDRESS defaults to 127.0.0.1. Anyone who can reach\n"
            "                        that address sees the robot's camera and hears its sound\n"
            "  --live-origin ORIGIN  also let web pages from ORIGIN (https://host:port) watch\n"
-           "                        live; * lets any page watch. May be given more than once\n"
+           "                        live; * lets any page watch. May be given more than once;\n"
+           "                        needs --live\n"
            "  --help                print this text\n"
            "  --version             print the version, copyright and licence\n"
            "\n"
@@ -209,8 +223,13 @@ std::string KorvalisUsage() {
            "SIGINT and SIGTERM end the program cleanly.\n"
            "\n"
            "Exit status: 0 when the program ran and ended, 1 when an unattended connection\n"
-           "failed, the DOCUMENT could not be opened, a recording could not be written or\n"
-           "the live view could not listen (the reason is printed), 2 for a bad command line.\n";
+           "failed, the DOCUMENT could not be opened, a recording could not be made or\n"
+           "written or the live view could not listen (the reason is printed), 2 for a bad\n"
+           "command line.\n";
+}
+
+std::string RecordingFileExistsProblem(const std::string& path) {
+    return "cannot record to '" + path + "': File exists (give --overwrite to replace it)";
 }
 
 std::string StatsLine(long long ticks, long long failedSteps, long long messages) {

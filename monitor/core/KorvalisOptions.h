@@ -30,6 +30,7 @@ struct KorvalisOptions {
     std::optional<int> quitAfterMs;        // --quit-after SECONDS (fractions allowed)
     bool stats = false;                    // --stats
     std::string recordPath;                // --record FILE: a session recording
+    bool overwrite = false;                // --overwrite: the recording may replace FILE
     bool reconnect = false;                // --reconnect: an unattended run reconnects
     std::optional<LiveEndpoint> live;      // --live [ADDR:]PORT: share the session live
     std::vector<std::string> liveOrigins;  // --live-origin ORIGIN, each time it is given
@@ -53,8 +54,13 @@ struct KorvalisOptions {
 [[nodiscard]] bool IsLiveOriginText(std::string_view text);
 
 // A run that cannot do what it was asked: an unattended connection failed, the document
-// cannot be opened, the recording cannot be made or stopped on a failed write.
+// cannot be opened, the recording cannot be made (FILE exists and --overwrite was not given)
+// or stopped on a failed write.
 inline constexpr int kRunFailedExitCode = 1;
+
+// "cannot record to 'k.mcap': File exists (give --overwrite to replace it)", what a run
+// says when --record names a file that is there and --overwrite was not given.
+[[nodiscard]] std::string RecordingFileExistsProblem(const std::string& path);
 
 // The --help text.
 [[nodiscard]] std::string KorvalisUsage();

@@ -242,8 +242,9 @@ void MonitorSession::Announce(const std::string& line) {
     Notify([&](SessionListener& l) { l.LineAdded(line, nullptr, false); });
 }
 
-bool MonitorSession::StartRecording(const std::string& path, const std::string& robotAddress) {
-    return m_recording.Start(path, robotAddress);
+bool MonitorSession::StartRecording(const std::string& path, const std::string& robotAddress,
+                                    bool replace) {
+    return m_recording.Start(path, robotAddress, replace);
 }
 
 void MonitorSession::StartTick() {

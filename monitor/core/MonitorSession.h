@@ -107,8 +107,10 @@ public:
     void PublishConnection();
     void Announce(const std::string& line);
 
-    // Jobs posted from now keep their replies for the recording.
-    [[nodiscard]] bool StartRecording(const std::string& path, const std::string& robotAddress);
+    // Jobs posted from now keep their replies for the recording. A file at path is replaced
+    // only when replace says so (see SessionRecording::Start).
+    [[nodiscard]] bool StartRecording(const std::string& path, const std::string& robotAddress,
+                                      bool replace = true);
     [[nodiscard]] bool StopRecording() { return m_recording.Stop(); }
     [[nodiscard]] const SessionRecording& Recording() const { return m_recording; }
 

@@ -4,10 +4,13 @@ SessionRecording::~SessionRecording() {
     (void)Stop();
 }
 
-bool SessionRecording::Start(const std::string& path, const std::string& robotAddress) {
+bool SessionRecording::Start(const std::string& path, const std::string& robotAddress,
+                             bool replace) {
     (void)Stop();
     m_stopReason.clear();
-    if (!m_recorder.Open(path, robotAddress)) {
+    m_startFailure.clear();
+    if (!m_recorder.Open(path, robotAddress, replace)) {
+        m_startFailure = m_recorder.FailureReason();
         return false;
     }
     m_path = path;

@@ -18,8 +18,11 @@ public:
     SessionRecording(const SessionRecording&) = delete;
     SessionRecording& operator=(const SessionRecording&) = delete;
 
-    // Opens the file; false (nothing recorded) if it cannot be made.
-    [[nodiscard]] bool Start(const std::string& path, const std::string& robotAddress);
+    // Opens the file; false (nothing recorded, StartFailure() saying why) if it cannot be made.
+    // A regular file at path is replaced only when replace says so, and only once the
+    // recording has started.
+    [[nodiscard]] bool Start(const std::string& path, const std::string& robotAddress,
+                             bool replace = true);
     // Finishes the file; false if anything was not written.
     [[nodiscard]] bool Stop();
     bool IsRecording() const { return m_recording; }
@@ -31,6 +34,9 @@ public:
     // Why the last recording lost what came after a failed write ("no space left on device");
     // empty when it did not, or while recording.
     const std::string& StopReason() const { return m_stopReason; }
+    // Why the last Start recorded nothing ("no such file or directory"); empty after one that
+    // started.
+    const std::string& StartFailure() const { return m_startFailure; }
 
 private:
     bool Taking() const override { return m_recording; }
@@ -41,5 +47,6 @@ private:
     bool m_recording = false;
     std::string m_path;
     std::string m_stopReason;
+    std::string m_startFailure;
     std::chrono::steady_clock::time_point m_started{};
 };

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ QString WhyNotADocument(const QString& path) {
         return QString::fromLocal8Bit(std::strerror(EISDIR));
     }
     return QStringLiteral("not a regular file");
+}
+
+// Anything at path, a link to nothing included.
+bool PathIsTaken(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 // Nobody is there to press OK: the caption and the text go to standard error and the run
@@ -98,6 +105,15 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
         m_exitCode = kBadCommandLineExitCode;
         return false;
     }
+    // Before anything starts: a recording replaces a file only when asked to.
+    if (!options.recordPath.empty() && !options.overwrite && PathIsTaken(options.recordPath)) {
+        QTextStream(stderr) << kProgramName << ": "
+                            << QString::fromStdString(
+                                   RecordingFileExistsProblem(options.recordPath))
+                            << '\n';
+        m_exitCode = kRunFailedExitCode;
+        return false;
+    }
     if (options.connect) {
         SendMessagesToStandardError();
     }
@@ -150,7 +166,8 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     }
     // Recording before connecting, so the hello is in the file too.
     m_recordsSession = !options.recordPath.empty();
-    if (m_recordsSession && !m_frame->StartRecording(QString::fromStdString(options.recordPath))) {
+    if (m_recordsSession &&
+        !m_frame->StartRecording(QString::fromStdString(options.recordPath), options.overwrite)) {
         m_exitCode = kRunFailedExitCode;
         return false;
     }

@@ -428,18 +428,25 @@ void CMainFrame::OnRecordSession(bool on) {
         StopRecording();
         return;
     }
+    // The file dialog asks before it lets an existing file be chosen.
     const QString path = AskRecordingPath(this, ProposedRecordingPath());
-    if (path.isEmpty() || !StartRecording(path)) {
+    if (path.isEmpty() || !StartRecording(path, true)) {
         m_recordItem->setChecked(false);
     }
 }
 
-bool CMainFrame::StartRecording(const QString& path) {
+bool CMainFrame::StartRecording(const QString& path, bool replace) {
     // A tick that runs already keeps no replies: it ends before the recording begins.
     m_document.AwaitLink();
     if (!m_document.Session().StartRecording(path.toStdString(),
-                                             m_document.GetAddressText().toStdString())) {
-        ShowMessage(QStringLiteral("Cannot record to %1.").arg(path));
+                                             m_document.GetAddressText().toStdString(), replace)) {
+        // The system's reason on a line of its own, as a sentence.
+        QString reason = QString::fromStdString(m_document.Session().Recording().StartFailure());
+        if (!reason.isEmpty()) {
+            reason[0] = reason[0].toUpper();
+            reason = QStringLiteral("\n%1.").arg(reason);
+        }
+        ShowMessage(QStringLiteral("Cannot record to %1.").arg(path) + reason);
         return false;
     }
     m_recordItem->setChecked(true);

@@ -53,9 +53,10 @@ public:
 
     // "Aibo > Record Session...": asks where, then records until it is chosen again (or the
     // window closes, or a write fails). StartRecording says why when the file cannot be made,
-    // StopRecording when the file is not complete.
+    // StopRecording when the file is not complete. A file at path is replaced only when
+    // replace says so (the file dialog asked, or --overwrite was given).
     void OnRecordSession(bool on);
-    [[nodiscard]] bool StartRecording(const QString& path);
+    [[nodiscard]] bool StartRecording(const QString& path, bool replace);
     void StopRecording();
     // A recording of this run stopped on a failed write or could not be saved.
     [[nodiscard]] bool RecordingLost() const { return m_recordingLost; }

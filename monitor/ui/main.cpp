@@ -1,6 +1,7 @@
 // Korvalis: watches an AIBO robot live over the network.
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "platform/VersionText.h"
 
 int main(int argc, char** argv) {
+    // A write past the user's file-size limit then fails with EFBIG and ends the recording
+    // with its message, as a full disk does, instead of killing the program mid-write. Set
+    // before any thread starts, so every thread has it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line is checked before any window system is needed, so --help, --version
     // and a wrong option work without a display.
     const KorvalisOptions options =

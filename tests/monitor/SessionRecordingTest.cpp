@@ -1,14 +1,23 @@
 // Guards Korvalis's session recording: "Record Session..." writes what the view showed (event
 // lines, pictures, maps) beside every reply as received, the status bar tells that it records,
-// a recording served again by the simulator shows the same lines and pictures in order, and a
-// failed write stops the recording at once and says so.
+// a recording served again by the simulator shows the same lines and pictures in order, a file
+// that cannot be made is said with the system's reason, the file dialog asks before a recording
+// replaces a file, and a failed write stops the recording at once and says so.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,7 +176,7 @@ TEST_F(SessionRecordingTest, AReplayedRecordingShowsTheSameLinesAndPicturesInOrd
     View().StopPolling();
     // Recorded from the connection on: the replay's client says hello as this one did.
     Doc().Disconnect();
-    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path)));
+    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path), false));
     Doc().OnConnect();
     View().StopPolling();
     const std::vector<FrameBuffer> recordedPictures = Tick(6);
@@ -188,15 +197,84 @@ TEST_F(SessionRecordingTest, AReplayedRecordingShowsTheSameLinesAndPicturesInOrd
     EXPECT_EQ(replayedLines, AfterConnectionLines(recordedLines));
 }
 
-TEST_F(SessionRecordingTest, AFileThatCannotBeMadeIsSaidAndNothingRecords) {
+TEST_F(SessionRecordingTest, AFileThatCannotBeMadeIsSaidWithTheReasonAndNothingRecords) {
     StartSim();
-    (void)SetSaveFileAsker(
-        [](QWidget*, const QString&) { return QStringLiteral("/nonexistent-folder/x.mcap"); });
+    QString chosen;
+    (void)SetSaveFileAsker([&](QWidget*, const QString&) { return chosen; });
     ASSERT_TRUE(StartMonitor());
-    RecordItem()->trigger();
-    EXPECT_FALSE(RecordItem()->isChecked());
-    EXPECT_FALSE(Doc().Session().Recording().IsRecording());
-    EXPECT_EQ(m_messages.Texts(), QStringList{"Cannot record to /nonexistent-folder/x.mcap."});
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("/nonexistent-folder/x.mcap"), "No such file or directory"},
+        {QString::fromStdString(std::filesystem::current_path().string()), "Is a directory"},
+        {QStringLiteral("/dev/null"), "Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        chosen = c.path;
+        m_messages.Clear();
+        RecordItem()->trigger();
+        EXPECT_FALSE(RecordItem()->isChecked());
+        EXPECT_FALSE(Doc().Session().Recording().IsRecording());
+        EXPECT_EQ(m_messages.Texts(),
+                  QStringList{QStringLiteral("Cannot record to %1.\n%2.").arg(c.path, c.reason)});
+    }
+}
+
+// The program's own file dialog, driven as a user would: an existing file is chosen and the
+// dialog asks; No keeps the file as it was, Yes lets the recording replace it.
+TEST_F(SessionRecordingTest, TheFileDialogAsksBeforeARecordingReplacesAFile) {
+    StartSim();
+    const std::string path = FilePath("earlier.mcap");
+    const std::string old = "an earlier recording";
+    std::ofstream(path) << old;
+    ASSERT_TRUE(StartMonitor());
+    View().StopPolling();
+
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        QStringList questions;
+        bool driving = true;
+        // Each look at the window on top is a timer of its own: the dialog and its question
+        // run loops of their own, inside the step that opened them.
+        std::function<void()> drive = [&] {
+            if (!driving) {
+                return;
+            }
+            QTimer::singleShot(20, drive);
+            QWidget* top = QApplication::activeModalWidget();
+            if (auto* question = qobject_cast<QMessageBox*>(top)) {
+                questions.append(question->text());
+                question->button(answer)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(top)) {
+                if (!questions.isEmpty()) {
+                    dialog->reject();  // No: the dialog stays open for another name
+                    return;
+                }
+                dialog->selectFile(QString::fromStdString(path));
+                static_cast<QDialog*>(dialog)->accept();  // as Save does
+            }
+        };
+        QTimer::singleShot(0, drive);
+        RecordItem()->trigger();
+        driving = false;
+
+        EXPECT_EQ(questions,
+                  QStringList{"earlier.mcap already exists.\nDo you want to replace it?"});
+        if (answer == QMessageBox::No) {
+            EXPECT_FALSE(RecordItem()->isChecked());
+            EXPECT_EQ(ReadTopics(path).size(), 0u);
+            std::ifstream file(path);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old);
+        } else {
+            ASSERT_TRUE(RecordItem()->isChecked());
+            (void)Tick(2);
+            RecordItem()->trigger();
+            EXPECT_FALSE(ReadTopics(path)["/robot/reply/yuv10"].empty());
+        }
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join('|').toStdString();
 }
 
 TEST_F(SessionRecordingTest, AFailedWriteStopsTheRecordingAndSaysSoOnce) {
@@ -204,7 +282,7 @@ TEST_F(SessionRecordingTest, AFailedWriteStopsTheRecordingAndSaysSoOnce) {
     const std::string path = FilePath("full.mcap");
     ASSERT_TRUE(StartMonitor());
     View().StopPolling();
-    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path)));
+    ASSERT_TRUE(m_app->MainFrame()->StartRecording(QString::fromStdString(path), false));
     const SessionRecording& recording = Doc().Session().Recording();
     const std::uint64_t opened = recording.FileBytes();
     ASSERT_TRUE(TickUntil([&] { return recording.FileBytes() > opened; }));  // a whole chunk

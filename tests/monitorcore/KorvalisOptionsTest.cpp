@@ -100,6 +100,29 @@ TEST(KorvalisOptions, AddressFlagsAndDocumentAreTakenAsGiven) {
     EXPECT_EQ(ParseKorvalisOptions({"a.kor", "b.kor"}).errors.size(), 1u);
 }
 
+// An option that only changes what another one does is refused without it, never ignored.
+TEST(KorvalisOptions, AnOptionThatQualifiesAnotherNeedsIt) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {{"--live-origin", "*"}, {"--live-origin needs --live [ADDRESS:]PORT"}},
+        {{"--connect", "--live-origin", "https://example.org"},
+         {"--live-origin needs --live [ADDRESS:]PORT"}},
+        {{"--live-origin", "*", "--live", "0"}, {}},
+        {{"--overwrite"}, {"--overwrite needs --record FILE"}},
+        {{"--overwrite", "--record", "k.mcap"}, {}},
+    };
+    for (const auto& c : cases) {
+        const KorvalisOptions options = ParseKorvalisOptions(c.arguments);
+        EXPECT_EQ(options.errors, c.errors) << c.arguments[0] << " " << c.arguments[1];
+    }
+    const KorvalisOptions recording = ParseKorvalisOptions({"--record", "k.mcap", "--overwrite"});
+    EXPECT_EQ(recording.recordPath, "k.mcap");
+    EXPECT_TRUE(recording.overwrite);
+    EXPECT_FALSE(ParseKorvalisOptions({"--record", "k.mcap"}).overwrite);
+}
+
 TEST(KorvalisOptions, HelpAndVersionAreAskedForByName) {
     EXPECT_TRUE(ParseKorvalisOptions({"--help"}).help);
     EXPECT_TRUE(ParseKorvalisOptions({"-h"}).help);
@@ -152,8 +175,8 @@ TEST(KorvalisOptions, LiveTakesAPortOrAnAddressAndAPort) {
 
 TEST(KorvalisOptions, LiveOriginsAreWebOriginsOrAStarAndAddUp) {
     const KorvalisOptions options = ParseKorvalisOptions(
-        {"--live-origin", "https://example.org:8443", "--live-origin", "http://127.0.0.1:9000",
-         "--live-origin", "*", "--live-origin", "null"});
+        {"--live", "8765", "--live-origin", "https://example.org:8443", "--live-origin",
+         "http://127.0.0.1:9000", "--live-origin", "*", "--live-origin", "null"});
     EXPECT_TRUE(options.errors.empty());
     EXPECT_EQ(options.liveOrigins,
               (std::vector<std::string>{"https://example.org:8443", "http://127.0.0.1:9000", "*",

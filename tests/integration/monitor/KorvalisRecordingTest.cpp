@@ -1,6 +1,7 @@
-// Guards an unattended recording on a disk that fills up: the failed write is reported on
-// standard error when it happens, nothing more is written, the file reads whole up to its last
-// chunk, and the run ends with 1.
+// Guards an unattended recording on a disk that fills up or under a file-size limit: the failed
+// write is reported on standard error when it happens, nothing more is written, the file reads
+// whole up to its last chunk, and the run ends with 1; and how a recording takes its file: an
+// existing one only with --overwrite and only once the recording has started.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,9 +10,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -60,6 +64,59 @@ bool LimitFileSize(qint64 pid, std::uint64_t bytes) {
     return ::prlimit(static_cast<pid_t>(pid), RLIMIT_FSIZE, &limit, nullptr) == 0;
 }
 
+// Korvalis as an unattended run starts it: offscreen, sound through SDL's disk driver, a
+// profile of its own, in folder.
+void PrepareKorvalis(QProcess& process, const std::filesystem::path& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       QString::fromStdString((folder / "config").string()));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+}
+
+QStringList RecordingRun(const RunningSim& sim, const std::string& path) {
+    return {"--address",
+            QString::fromStdString(DottedText(sim.address)),
+            "--connect",
+            "--poll",
+            "100",
+            "--record",
+            QString::fromStdString(path)};
+}
+
+// As `ulimit -f` leaves a shell's children: no file may grow past bytes, and SIGXFSZ, the
+// signal a write past the limit raises, at its default (the end of the program). Run in the
+// child between fork and exec.
+std::uint64_t s_childFileLimit = 0;
+void LimitTheChildsFileSize() {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = static_cast<rlim_t>(s_childFileLimit);
+        (void)::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+std::string Content(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The names in folder, its profile folder left out.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename() != "config") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 TEST(KorvalisRecording, AFullDiskIsReportedWhenItHappensAndTheRunExitsWithOne) {
@@ -70,20 +127,10 @@ TEST(KorvalisRecording, AFullDiskIsReportedWhenItHappensAndTheRunExitsWithOne) {
     const std::string path = (folder / "full.mcap").string();
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
-    environment.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QStringLiteral("/dev/null"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       QString::fromStdString((folder / "config").string()));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    // A write past the limit then fails with EFBIG, as on a full disk, instead of a signal.
-    process.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
-    process.start(
-        QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"),
-        {"--address", QString::fromStdString(DottedText(sim.address)), "--connect", "--poll", "100",
-         "--quit-after", "120", "--record", QString::fromStdString(path)});
+    PrepareKorvalis(process, folder);
+    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
+                                                                           << "--quit-after"
+                                                                           << "120");
     ASSERT_TRUE(process.waitForStarted(10000));
 
     // A whole chunk in the file first (one ends every 2 s of replies), then the disk is full.
@@ -124,4 +171,153 @@ TEST(KorvalisRecording, AFullDiskIsReportedWhenItHappensAndTheRunExitsWithOne) {
     EXPECT_FALSE(file.reachedDataEnd);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// `ulimit -f 500` then a recording: the write past the limit ends the recording with its
+// message, as a full disk does, instead of SIGXFSZ killing the program mid-chunk.
+TEST(KorvalisRecording, AFileSizeLimitStopsTheRecordingWithItsMessageNotASignal) {
+    RunningSim sim = StartSimOnUniqueAddress();
+    ASSERT_TRUE(sim.Started());
+    const std::filesystem::path folder = MakeTempDir();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = (folder / "k.mcap").string();
+    constexpr std::uint64_t kLimit = 256 * 1024;  // a few chunks of a poll every 100 ms
+
+    QProcess process;
+    PrepareKorvalis(process, folder);
+    s_childFileLimit = kLimit;
+    process.setChildProcessModifier(LimitTheChildsFileSize);
+    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
+                                                                           << "--quit-after"
+                                                                           << "120");
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    const QByteArray message = "AIBO Korvalis!: The recording " + QByteArray::fromStdString(path) +
+                               " stopped: file too large.\n"
+                               "AIBO Korvalis!: What was recorded until then is kept.\n";
+    QByteArray err;
+    const auto deadline = std::chrono::steady_clock::now() + 2 * kWaitLimit;
+    while (!err.contains(message) && std::chrono::steady_clock::now() < deadline &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(200);
+        err += process.readAllStandardError();
+    }
+    ASSERT_EQ(process.state(), QProcess::Running)
+        << (process.exitStatus() == QProcess::CrashExit ? "killed by a signal: " : "ended: ")
+        << err.toStdString();
+    ASSERT_TRUE(err.contains(message)) << err.toStdString();
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    err += process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(err.count(message), 1) << err.toStdString();
+
+    EXPECT_LE(SizeOf(path), kLimit);
+    const ReadBack file = ReadRecording(path);
+    EXPECT_GT(file.messages, 0u);
+    EXPECT_FALSE(file.damaged) << "a part of a record was left after the last whole one";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// --record takes an existing file only with --overwrite, and only once the recording has
+// started: a run refused or a start that fails leaves the old file as it was and no file of
+// its own beside it. A start that fails says why.
+TEST(KorvalisRecording, AnExistingFileIsReplacedOnlyWithOverwriteAndOnlyOnceTheRecordingStarts) {
+    enum class Left { OldFile, Recording, Nothing };
+    const struct {
+        const char* what;
+        const char* name;  // in the run's folder
+        bool existing;     // an old file is there
+        QStringList extra;
+        std::uint64_t fileLimit;  // bytes, 0 for none
+        int exitCode;
+        const char* err;  // %1 the path; all of standard error
+        Left left;
+    } cases[] = {
+        {"an existing file, no --overwrite",
+         "k.mcap",
+         true,
+         {},
+         0,
+         1,
+         "Korvalis: cannot record to '%1': File exists (give --overwrite to replace it)\n",
+         Left::OldFile},
+        {"an existing file, --overwrite",
+         "k.mcap",
+         true,
+         {"--overwrite"},
+         0,
+         0,
+         "",
+         Left::Recording},
+        {"the channels past the file-size limit",
+         "k.mcap",
+         true,
+         {"--overwrite"},
+         256,
+         1,
+         "AIBO Korvalis!: Cannot record to %1.\nAIBO Korvalis!: File too large.\n",
+         Left::OldFile},
+        {"a folder that is not there",
+         "missing/k.mcap",
+         false,
+         {},
+         0,
+         1,
+         "AIBO Korvalis!: Cannot record to %1.\nAIBO Korvalis!: No such file or directory.\n",
+         Left::Nothing},
+    };
+    const std::string old = "an earlier recording";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningSim sim = StartSimOnUniqueAddress();
+        ASSERT_TRUE(sim.Started());
+        const std::filesystem::path folder = MakeTempDir();
+        ASSERT_FALSE(folder.empty());
+        const std::string path = (folder / c.name).string();
+        if (c.existing) {
+            std::ofstream(path) << old;
+        }
+        const std::vector<std::string> before = FilesIn(folder);
+
+        QProcess process;
+        PrepareKorvalis(process, folder);
+        if (c.fileLimit > 0) {
+            s_childFileLimit = c.fileLimit;
+            process.setChildProcessModifier(LimitTheChildsFileSize);
+        }
+        process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
+                                                                               << "--quit-after"
+                                                                               << "2" << c.extra);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  QString::fromUtf8(c.err).arg(QString::fromStdString(path)).toStdString());
+
+        EXPECT_EQ(FilesIn(folder), before) << "a file left beside it";
+        switch (c.left) {
+            case Left::OldFile:
+                EXPECT_EQ(Content(path), old);
+                break;
+            case Left::Recording: {
+                const ReadBack file = ReadRecording(path);
+                EXPECT_GT(file.messages, 0u);
+                EXPECT_TRUE(file.reachedDataEnd);
+                break;
+            }
+            case Left::Nothing:
+                EXPECT_FALSE(std::filesystem::exists(path));
+                break;
+        }
+        if (c.exitCode != 0 && c.fileLimit == 0) {
+            EXPECT_TRUE(sim->Received().empty()) << "connected although it could not record";
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 }
