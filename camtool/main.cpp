@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -15,6 +16,9 @@
 #include "platform/VersionText.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit must end a recording like a full disk (the write fails with EFBIG, the
+    // file is closed and playable), not kill the program mid-write; before any thread starts.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     HeadlessOptions options;
     std::string error;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/camtool/AviProbe.h"
 #include "tests/support/TestSupport.h"
@@ -142,6 +144,81 @@ TEST_F(HeadlessProgram, AFullDiskEndsTheCaptureWithItsMessageAndAPlayableFile) {
     EXPECT_EQ(DecodeErrors(path), "");
 }
 
+// A user's own file-size limit ends the capture as a full disk does: the message, exit 1
+// and a file that plays to its last frame; the program is not killed by SIGXFSZ.
+TEST_F(HeadlessProgram, AFileSizeLimitEndsTheCaptureLikeAFullDisk) {
+    SimOptions camera;
+    camera.cameraFps = 25;
+    m_sim = StartSimOnUniqueAddress(camera);
+    ASSERT_TRUE(m_sim.Started());
+    const std::string path = m_dir + "/limited.avi";
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run =
+        Run("--capture '" + path + "' --seconds 20" + Address(), "ulimit -f 500");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 1) << "153 or -1: killed by SIGXFSZ\n" << run.err;
+    EXPECT_NE(run.err.find("Lumivor: Error saving AVI file - disk may be full\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_LT(took.count(), 20) << "the failed write did not end the capture";
+    EXPECT_LE(fs::file_size(path), 500u * 1024);
+    int counted = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "captured %d frames", &counted), 1) << run.out;
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], std::to_string(counted));
+    EXPECT_EQ(StreamCount(path), 2) << "picture and sound";
+    EXPECT_EQ(DecodeErrors(path), "");
+}
+
+// The reason the system gives follows the message of a file that cannot be made.
+TEST_F(HeadlessProgram, AFileInAMissingFolderIsRefusedWithTheReason) {
+    StartSim();
+    const std::string path = m_dir + "/no-such-folder/x.avi";
+    const ProgramRun run = Run("--capture '" + path + "' --seconds 2" + Address());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.err.find("Lumivor: Can't create AVI file '" + path + "': No such file or directory\n"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+// A capture that never reached the robot leaves nothing: the same command can be run again
+// once the robot is there, and a file it was to replace stays as it was.
+TEST_F(HeadlessProgram, ACaptureWithoutARobotLeavesNoFileSoTheRetryWorks) {
+    const auto nobody = UniqueLoopbackAddress();
+    const std::string path = m_dir + "/y.avi";
+    const std::string old = m_dir + "/old.avi";
+    { std::ofstream(old) << "old"; }
+    const std::string absent = " --address " + DottedText(nobody);
+    for (const std::string& arguments :
+         {"--capture '" + path + "' --seconds 2" + absent,
+          "--capture '" + path + "' --seconds 2" + absent,
+          "--capture '" + old + "' --seconds 2 --overwrite" + absent}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun run = Run(arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("Lumivor: Failed to connect\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("File exists"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(path));
+    std::ifstream in(old);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    std::vector<std::string> recordings;  // with the unnamed ones a capture writes first
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".avi") != std::string::npos) {
+            recordings.push_back(name);
+        }
+    }
+    EXPECT_EQ(recordings, std::vector<std::string>{"old.avi"});
+
+    StartSim();
+    const ProgramRun retry = Run("--capture '" + path + "' --frames 2" + Address());
+    EXPECT_EQ(retry.exitCode, 0) << retry.err;
+    EXPECT_EQ(ProbeStream(path, "v:0")["nb_read_packets"], "2");
+}
+
 TEST_F(HeadlessProgram, FailuresExitWithTheirMessage) {
     const auto nobody = UniqueLoopbackAddress();
     const ProgramRun noRobot = Run("--test-lan --frames 1 --address " + DottedText(nobody));
@@ -151,7 +228,8 @@ TEST_F(HeadlessProgram, FailuresExitWithTheirMessage) {
     const ProgramRun badLine = Run("--test-lan --color purple");
     EXPECT_EQ(badLine.exitCode, 2);
     EXPECT_EQ(badLine.err,
-              "Lumivor: invalid argument 'purple' for '--color'\n"
+              "Lumivor: invalid argument 'purple' for '--color'; valid arguments are: 'none', "
+              "'border', 'side'\n"
               "Try 'Lumivor --help' for more information.\n");
 
     const ProgramRun help = Run("--help");
