@@ -3,18 +3,22 @@
 #include <chrono>
 #include <thread>
 
-bool ConnectRobot(RobotLink& link, const RobotAddress& address, CommandUi& ui) {
+RobotConnection ConnectRobotFor(RobotLink& link, const RobotAddress& address, CommandUi& ui) {
     if (!link.Open(address.data())) {
-        return false;
+        return RobotConnection::NoLink;
     }
     const int version = link.GetVersion();
     ui.SaveAddress(address);
     if (!IsSupportedVersion(version)) {
         ui.ShowMessage(kMessageOldVersion);
         DisconnectRobot(link);
-        return false;
+        return RobotConnection::OldVersion;
     }
-    return true;
+    return RobotConnection::Ready;
+}
+
+bool ConnectRobot(RobotLink& link, const RobotAddress& address, CommandUi& ui) {
+    return ConnectRobotFor(link, address, ui) == RobotConnection::Ready;
 }
 
 void DisconnectRobot(RobotLink& link) {

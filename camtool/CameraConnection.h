@@ -17,8 +17,15 @@ inline constexpr int kDisconnectPauseMs = 500;
     return version >= 252 && version <= 299;
 }
 
+// How far a connection came: no link (no robot, or a hello the link refused), a robot whose
+// version is refused (the link closed again), or a link ready for the command.
+enum class RobotConnection { NoLink, OldVersion, Ready };
+
 // Opens the link and checks the version; a refused version shows its message and closes the
 // link again. The address is saved once the link opened, whatever the version.
+[[nodiscard]] RobotConnection ConnectRobotFor(RobotLink& link, const RobotAddress& address,
+                                              CommandUi& ui);
+// The same, true only when the link is ready.
 [[nodiscard]] bool ConnectRobot(RobotLink& link, const RobotAddress& address, CommandUi& ui);
 
 // A half-second pause, then the link closed if open.

@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <system_error>
 
 #include "audio/AudioChunks.h"
 #include "camtool/CameraConnection.h"
@@ -35,8 +37,12 @@ bool CanOpenForReading(const std::string& path) {
 
 }  // namespace
 
-std::string CantCreateMessage(const std::string& path) {
-    return "Can't create AVI file '" + path + "'";
+std::string CantCreateMessage(const std::string& path, int error) {
+    std::string text = "Can't create AVI file '" + path + "'";
+    if (error != 0) {
+        text += ": " + std::error_code(error, std::generic_category()).message();
+    }
+    return text;
 }
 
 std::string NotARegularFileMessage(const std::string& path) {
@@ -64,17 +70,38 @@ void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& 
         return;
     }
     ui.OpenStatus(kStatusCreating);
-    if (!writer.Create(path, setup.recordingRate, setup.displayWidth, setup.displayHeight,
-                       setup.audio, choose)) {
+    const std::optional<CompressorChoice> choice = choose ? choose() : std::nullopt;
+    if (!choice) {
+        // The user's answer, not a failure: nothing to report and nothing made.
+        ui.CloseStatus();
+        return;
+    }
+    if (!writer.Create(
+            path, setup.recordingRate, setup.displayWidth, setup.displayHeight, setup.audio,
+            [&choice] { return choice; }, AviNaming::OnPublish)) {
         DisconnectRobot(link);
-        ui.ShowMessage(CantCreateMessage(path));
+        ui.ShowMessage(CantCreateMessage(path, writer.CreateError()));
         ui.CloseStatus();
         return;
     }
     ui.SetStatus(kStatusConnecting);
-    if (!ConnectRobot(link, address, ui)) {
-        ui.ShowMessage(kMessageFailedToConnect);
+    const RobotConnection connection = ConnectRobotFor(link, address, ui);
+    if (connection != RobotConnection::Ready) {
+        // Only a robot that answered gives the file its name: a capture that never reached one
+        // leaves no file to be refused next time, and a file it was to replace stays whole.
+        if (connection == RobotConnection::OldVersion) {
+            (void)writer.Publish();
+        }
         (void)writer.Close();  // a file without frames: its closing has nothing to lose
+        ui.ShowMessage(kMessageFailedToConnect);
+        ui.CloseStatus();
+        return;
+    }
+    if (!writer.Publish()) {
+        const int error = writer.CreateError();
+        writer.Discard();
+        DisconnectRobot(link);
+        ui.ShowMessage(CantCreateMessage(path, error));
         ui.CloseStatus();
         return;
     }

@@ -18,8 +18,9 @@ inline constexpr char kStatusConnecting[] = "Connecting";
 inline constexpr char kStatusCapturing[] = "Capturing";
 inline constexpr char kStatusClosing[] = "Closing";
 
-// "Can't create AVI file '<path>'"
-[[nodiscard]] std::string CantCreateMessage(const std::string& path);
+// "Can't create AVI file '<path>'", followed by ": <the system's reason>" when a system call
+// failed with the errno value `error`.
+[[nodiscard]] std::string CantCreateMessage(const std::string& path, int error = 0);
 // "Can't create AVI file '<path>': not a regular file"
 [[nodiscard]] std::string NotARegularFileMessage(const std::string& path);
 
@@ -29,7 +30,8 @@ inline constexpr char kStatusClosing[] = "Closing";
 int CaptureSoundOnce(RobotLink& link, AviWriter& writer);
 
 // The whole command after the dialog's input was checked: the replace question, the file,
-// the connection, the loop and the closing, with every message on the way. Uses the session's
-// link, writer and statistics.
+// the connection, the loop and the closing, with every message on the way. A Cancel of the
+// compressor question ends it without a word; the file takes its name only once the robot
+// answered its hello. Uses the session's link, writer and statistics.
 void RunCapture(CameraSession& session, CameraSetup& setup, const RobotAddress& address,
                 const std::string& path, const CompressorChooser& choose, CommandUi& ui);

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -197,16 +198,84 @@ TEST_F(CaptureTest, AnsweringNoToReplaceLeavesTheFileAndOpensNoStatusWindow) {
     EXPECT_EQ(m_sim->ConnectionsServed(), 0);
 }
 
-TEST_F(CaptureTest, CancellingTheCompressorChoiceCannotCreateTheFile) {
+// The names in the folder: what a capture left behind, its own unnamed files included.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(CaptureTest, CancellingTheCompressorChoiceEndsTheCaptureQuietlyAndMakesNoFile) {
     StartSim();
     CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
     RecordingUi ui;
     Capture(
         setup, [] { return std::optional<CompressorChoice>(); }, ui);
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can't create AVI file '" + m_path + "'"}));
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages.front();
     EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file"}));
     EXPECT_FALSE(ui.statusOpen);
+    EXPECT_EQ(FolderNames(m_dir), std::vector<std::string>{});
     EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+// A file that cannot be made says why, in the system's words, and the robot is not asked.
+TEST_F(CaptureTest, AFileThatCannotBeMadeNamesTheSystemsReason) {
+    StartSim();
+    const std::string locked = m_dir + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases{{m_dir + "/missing/capture.avi", "No such file or directory"},
+                            {m_dir + "/capture.avi/inside.avi", "Not a directory"}};
+    { std::ofstream(m_dir + "/capture.avi") << "a file, not a folder"; }
+    if (geteuid() != 0) {  // root writes into a read-only folder all the same
+        cases.push_back({locked + "/capture.avi", "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, false);
+        RecordingUi ui;
+        RunCapture(*m_session, setup, m_address, c.path, Choose(CompressorChoice::Kind::FullFrames),
+                   ui);
+        EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can't create AVI file '" + c.path +
+                                                         "': " + c.reason}));
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file"}));
+        EXPECT_FALSE(ui.statusOpen);
+    }
+    EXPECT_EQ(FolderNames(locked), std::vector<std::string>{});
+    EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+}
+
+// Without a robot's answer nothing was recorded: no file is left to be refused by the next
+// try, and a file the capture was to replace stays as it was.
+TEST_F(CaptureTest, ACaptureThatReachesNoRobotLeavesNoFileAndTheOldOneWhole) {
+    const auto nobody = UniqueLoopbackAddress();  // nothing listens there
+    m_address = {nobody[0], nobody[1], nobody[2], nobody[3]};
+    const std::string old = m_dir + "/old.avi";
+    { std::ofstream(old) << "precious"; }
+    for (const std::string& path : {m_path, old}) {
+        SCOPED_TRACE(path);
+        CameraSetup setup = MakeCameraSetup(ColourMode::None, PictureKind::Yuv10, true);
+        RecordingUi ui;
+        RunCapture(*m_session, setup, m_address, path, Choose(CompressorChoice::Kind::FullFrames),
+                   ui);
+        EXPECT_EQ(ui.messages.back(), "Failed to connect");
+        EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Creating AVI file", "Connecting"}));
+        EXPECT_FALSE(ui.statusOpen);
+        EXPECT_FALSE(m_session->Writer().IsOpen());
+    }
+    EXPECT_EQ(FolderNames(m_dir), std::vector<std::string>{"old.avi"});
+    EXPECT_EQ(FileText(old), "precious");
 }
 
 TEST_F(CaptureTest, AnUnsupportedVersionKeepsTheEmptyFileAndSavesTheAddress) {

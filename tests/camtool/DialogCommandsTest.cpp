@@ -255,14 +255,20 @@ TEST_F(CaptureDialogTest, RecordsWithTheCompressorChosenInTheDialog) {
     EXPECT_EQ(ReadProfileString("Settings", "AviFolder").toStdString(), m_dir);
 }
 
-TEST_F(CaptureDialogTest, CancellingTheCompressorDialogCannotCreateTheFile) {
+// Cancel (or Escape, which rejects the dialog) is an answer: no box follows and no file is made.
+TEST_F(CaptureDialogTest, CancellingTheCompressorDialogEndsTheCaptureQuietly) {
     StartSim();
     AnswerCompressorDialog(std::nullopt);
     Control<QPushButton>("captureButton")->click();
-    EXPECT_EQ(m_messages.Texts(),
-              QStringList{QString::fromStdString("Can't create AVI file '" + m_path + "'")});
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
+    EXPECT_FALSE(Dialog().CommandRunning());
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".avi"), std::string::npos)
+            << "left behind: " << entry.path();
+    }
     EXPECT_EQ(m_sim->ConnectionsServed(), 0);
+    EXPECT_EQ(Edit("aviFileName")->text().toStdString(), m_path) << "nothing to step past";
 }
 
 TEST_F(CaptureDialogTest, AnsweringNoLeavesTheFileAndOpensNoStatusWindow) {

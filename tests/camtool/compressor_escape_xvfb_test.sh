@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Guards Escape pressed a few milliseconds after OK in the compressor dialog, with real events
-# under Xvfb: it belongs to the capture that starts. The program stays, the file is created,
-# and the status window stays up while the capture runs.
+# Guards Escape in and just after the compressor dialog, with real events under Xvfb. Pressed
+# in the dialog it cancels: the capture ends without a box and leaves no file. Pressed a few
+# milliseconds after OK it belongs to the capture that starts: the program stays, the file is
+# created, and the status window stays up while the capture runs.
 # Usage: compressor_escape_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
@@ -37,15 +38,31 @@ pictures() { grep -c ' sent 36 ' "$work/sim.log" || true; }
 # The capture closed its link or is fetching pictures, or the program ended.
 settled() { closed_at_least "$tries" || [ "$(pictures)" -ge $((before + 3)) ] || ! alive; }
 
+# Start Capture (by its centre in dialog units of the 330 x 190 dialog).
+start_capture() {
+  xdotool mousemove $((main_x + 40 * main_w / 330)) $((main_y + 165 * main_h / 190)) click 1
+}
+compressor_gone() { ! compressor_up; }
+
+# Escape in the compressor dialog is its Cancel: no "Can't create AVI file" box, no file.
+start_capture
+wait_for 100 compressor_up || fail "no compressor dialog"
+xdotool key Escape
+wait_for 100 compressor_gone || fail "Escape did not cancel the compressor dialog"
+sleep 0.5
+alive || fail "Lumivor ended after the compressor dialog was cancelled"
+[ "$(lumivor_windows)" -eq 1 ] || fail "a box or the status window stayed after the Cancel"
+[ "$(avi_files)" -eq 0 ] || fail "a cancelled capture left a file"
+[ -z "$(find "$HOME/Videos" -name '*.part')" ] || fail "a cancelled capture left a part file"
+
 tries=0
 # Six tries a delay catch a fault that shows in 4 of 10 with near certainty.
 for delay in 0 0.002 0.005; do
   for _ in $(seq 6); do
     tries=$((tries + 1))
-    # Start Capture (by its centre in dialog units of the 330 x 190 dialog); the click is lost
-    # if the previous command is still in its last moments, so it is given again.
+    # The click is lost if the previous command is still in its last moments: given again.
     for _ in 1 2 3; do
-      xdotool mousemove $((main_x + 40 * main_w / 330)) $((main_y + 165 * main_h / 190)) click 1
+      start_capture
       wait_for 60 compressor_up && break
     done
     compressor_up || fail "try $tries: no compressor dialog"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Guards the stop key with real key events under Xvfb (auto-repeat on): Escape that cancelled
-# the compressor dialog does not stop the next loop, and Escape held through a LAN test stops
-# only the test, not the program.
+# the compressor dialog ends the capture without a box or a file and does not stop the next
+# loop, and Escape held through a LAN test stops only the test, not the program.
 # Usage: stop_key_xvfb_test.sh BUILD_DIR   (runs itself again inside xvfb-run)
 set -euo pipefail
 build=$1
@@ -26,15 +26,16 @@ click() {
 pictures() { grep -c ' sent 36 ' "$work/sim.log" || true; }
 alive() { kill -0 "$program_pid" 2>/dev/null; }
 
-# Start Capture, then Escape (pressed and let go) cancels the compressor dialog; Enter closes
-# the "Can't create AVI file" box.
+# Start Capture, then Escape (pressed and let go) cancels the compressor dialog: the capture
+# ends quietly, with no box to answer and no file.
 click 40 165
 sleep 1.5
 xdotool key Escape
 sleep 1
-xdotool key Return
-sleep 1
 alive || fail "Lumivor ended after the compressor dialog"
+boxes=$(xdotool search --onlyvisible --name '^Lumivor$' 2>/dev/null | wc -l)
+[ "$boxes" -eq 1 ] || fail "a box came up after the compressor dialog was cancelled"
+[ -z "$(find "$HOME" -name '*.avi*')" ] || fail "a cancelled capture left a file"
 
 # Test LAN must run until told to stop.
 before=$(pictures)
