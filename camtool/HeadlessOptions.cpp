@@ -53,6 +53,15 @@ bool ParseCompressor(const std::string& text, CompressorChoice::Kind& kind) {
     return true;
 }
 
+// "; valid arguments are: 'a', 'b'" for an option that takes one of a fixed set of words,
+// else nothing: the usage text says what the others take.
+std::string AcceptedValues(const std::string& option) {
+    const char* words = option == "--color"        ? "'none', 'border', 'side'"
+                        : option == "--compressor" ? "'full', 'mjpeg'"
+                                                   : nullptr;
+    return words == nullptr ? std::string() : std::string("; valid arguments are: ") + words;
+}
+
 constexpr KnownOption kOptions[] = {
     {"--help"},
     {"-h"},
@@ -99,7 +108,7 @@ bool ApplyValueOption(const std::string& name, const std::string& value, Headles
         return false;
     }
     if (!ok) {
-        error = InvalidValueProblem(name, value);
+        error = InvalidValueProblem(name, value) + AcceptedValues(name);
     }
     return ok;
 }

@@ -88,6 +88,32 @@ TEST(HeadlessOptions, RejectsWhatAScriptShouldNotGetAwayWith) {
     }
 }
 
+// A value outside a fixed set of words is refused with the words it could have been.
+TEST(HeadlessOptions, ABadWordNamesTheAcceptedOnes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--test-lan", "--color", "purple"},
+         "invalid argument 'purple' for '--color'; valid arguments are: 'none', 'border', "
+         "'side'"},
+        {{"--capture", "x.avi", "--compressor", "divx"},
+         "invalid argument 'divx' for '--compressor'; valid arguments are: 'full', 'mjpeg'"},
+        {{"--capture", "x.avi", "--color", "Border"},
+         "invalid argument 'Border' for '--color'; valid arguments are: 'none', 'border', "
+         "'side'"},
+        // Numbers have a range, which the usage gives: no list.
+        {{"--capture", "x.avi", "--quality", "0"}, "invalid argument '0' for '--quality'"},
+    };
+    for (const Case& c : cases) {
+        HeadlessOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseHeadlessOptions(c.args, options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(HeadlessOptions, UsageDocumentsEveryOption) {
     const std::string usage = HeadlessUsage();
     for (const char* option : {"--test-lan", "--capture", "--address", "--jpeg", "--yuv10",
