@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -165,15 +164,12 @@ void CLumivorDlg::CreateControls() {
     m_lanStats->setPlaceholderText("(no test yet)");
     m_lanStats->setFocusPolicy(Qt::ClickFocus);
 
-    // Linux desktops give a dialog no system menu of ours: the About item lives in the
-    // dialog's context menu instead.
-    auto* separator = new QAction(this);
-    separator->setSeparator(true);
-    auto* about = new QAction(QString(kAboutItemText).remove('&'), this);
-    about->setObjectName("about");
-    addAction(separator);
-    addAction(about);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Linux desktops give a dialog no system menu of ours: About is a button in sight, in the
+    // room beside the colour choices. No context menu of the dialog's own: a right press is a
+    // stop gesture, and a menu it opened would take the clicks that follow.
+    m_aboutButton =
+        Place(new QPushButton(kAboutButtonText, this), this, "aboutButton", 135, 92, 51, 12);
+    m_aboutButton->setToolTip("About Lumivor");
 }
 
 void CLumivorDlg::ConnectControls() {
@@ -181,8 +177,7 @@ void CLumivorDlg::ConnectControls() {
     connect(m_captureButton, &QPushButton::clicked, this, [this] { OnStartCapture(); });
     connect(m_testLanButton, &QPushButton::clicked, this, [this] { OnTestLan(); });
     connect(m_browseButton, &QPushButton::clicked, this, [this] { OnBrowse(); });
-    auto* about = findChild<QAction*>("about");
-    connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommandId); });
+    connect(m_aboutButton, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommandId); });
 }
 
 void CLumivorDlg::LoadAddressFromProfile() {

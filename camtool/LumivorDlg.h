@@ -33,7 +33,7 @@ class PreviewWindow;
 
 inline constexpr char kMessageNoAudio[] = "No audio device\nTurn off audio and try again";
 inline constexpr char kMessageRangePrompt[] = "Please enter an integer between 0 and 255.";
-inline constexpr char kAboutItemText[] = "&About Lumivor...";
+inline constexpr char kAboutButtonText[] = "&About...";
 inline constexpr int kAboutCommandId = 16;
 
 class CLumivorDlg : public QDialog {
@@ -119,6 +119,7 @@ private:
     QPushButton* m_previewButton = nullptr;
     QPushButton* m_captureButton = nullptr;
     QPushButton* m_testLanButton = nullptr;
+    QPushButton* m_aboutButton = nullptr;
 
     // The link, writer, statistics and latest frame of the dialog's commands.
     std::unique_ptr<CameraSession> m_session;

@@ -1,7 +1,6 @@
 // Guards Lumivor's dialog: defaults and the stored address, the data exchange with its range
-// prompt, the version rule and its messages, the About item, the AVI file's proposed name and
+// prompt, the version rule and its messages, the About button, the AVI file's proposed name and
 // Browse, and the choices remembered from one start to the next.
-#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QWindow>
+
+#include <functional>
 
 #include "KorvaBuildInfo.h"
 #include "camtool/AviFileName.h"
@@ -150,13 +152,80 @@ TEST_F(LumivorDialogTest, ARefusedVersionShowsBothMessagesFromACommand) {
     EXPECT_EQ(Dialog().Ui().StatusWindow(), nullptr);
 }
 
-TEST_F(LumivorDialogTest, TheAboutItemSitsInTheDialogsMenu) {
-    bool found = false;
-    for (QAction* action : Dialog().actions()) {
-        found = found || action->text() == "About Lumivor...";
+// The title of the modal window `action` opens, which is then closed; empty when none opens.
+QString ModalTitleOpenedBy(const std::function<void()>& action) {
+    QString seen;
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&seen] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            seen = box->windowTitle();
+            box->close();
+        }
+    });
+    action();
+    QApplication::processEvents();
+    return seen;
+}
+
+// About has a place in sight, a button of the dialog's own, clear of every other control.
+TEST_F(LumivorDialogTest, TheAboutButtonIsInSightAndOpensTheAboutBox) {
+    auto* about = Control<QPushButton>("aboutButton");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->text(), "&About...");
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(Dialog().rect().contains(about->geometry()));
+    for (QWidget* other : Dialog().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != about && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(about->geometry()))
+                << other->objectName().toStdString();
+        }
     }
-    EXPECT_TRUE(found);
-    EXPECT_EQ(Dialog().contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(ModalTitleOpenedBy([about] { about->click(); }), "About Lumivor");
+}
+
+// A right press is a stop gesture: the dialog opens no menu of its own for it, and during a
+// loop no control's menu opens to take the clicks that follow, while the press stops the loop.
+TEST_F(LumivorDialogTest, ARightPressOpensNoMenuAndStillStopsALoop) {
+    QWindow* window = Dialog().windowHandle();
+    ASSERT_NE(window, nullptr);
+    auto* about = Control<QPushButton>("aboutButton");
+    const QPoint background(about->geometry().center().x(), about->y() - about->height());
+    ASSERT_EQ(Dialog().childAt(background), nullptr);
+    bool menuOpened = false;
+    const QObject scope;
+    QTimer::singleShot(0, &scope, [&menuOpened] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuOpened = true;
+            menu->close();
+        }
+    });
+    QTest::mousePress(window, Qt::RightButton, {}, background);
+    QApplication::processEvents();
+    QTest::mouseRelease(window, Qt::RightButton, {}, background);
+    EXPECT_FALSE(menuOpened) << "the dialog has a menu of its own";
+
+    StartSim();
+    QLineEdit* edit = Edit("aviFileName");
+    const QPoint onEdit = edit->geometry().center();
+    int passes = 0;
+    Dialog().SetPassHook([&] {
+        ++passes;
+        if (passes == 5) {
+            QTest::mousePress(window, Qt::RightButton, {}, onEdit);
+        } else if (passes > 500) {
+            HoldStopKey();  // the press did not stop it: end the test all the same
+        }
+    });
+    Control<QPushButton>("testLanButton")->click();
+    Dialog().SetPassHook({});
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_EQ(popup, nullptr) << "a menu took the press";
+    if (popup != nullptr) {
+        popup->close();
+    }
+    QTest::mouseRelease(window, Qt::RightButton, {}, onEdit);
+    EXPECT_EQ(passes, 5) << "the right press did not stop the loop";
+    EXPECT_FALSE(Dialog().CommandRunning());
 }
 
 TEST_F(LumivorDialogTest, OnlyTheAboutCommandIdOpensTheAboutBox) {
