@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketProtocol>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "live/ClientMessage.h"
+#include "live/LiveClientGuard.h"
 #include "live/LiveOrigins.h"
 #include "live/ServerMessages.h"
 
@@ -38,13 +42,16 @@ LiveServer::LiveServer(std::string serverName, std::string sessionId, QObject* p
       m_sessionId(std::move(sessionId)),
       m_server(new QWebSocketServer(QString::fromStdString(m_serverName),
                                     QWebSocketServer::NonSecureMode, this)),
+      m_listener(new QTcpServer(this)),
       m_viewers(m_serverName, m_sessionId, SessionLiveChannels()) {
     m_server->setSupportedSubprotocols({QString::fromLatin1(kLiveSubprotocol)});
     m_dropReport.setInterval(kLiveDropReportIntervalMs);
     m_unsentCheck.setInterval(kLiveUnsentCheckIntervalMs);
 
+    connect(m_listener, &QTcpServer::newConnection, this, &LiveServer::AcceptConnections);
     connect(m_server, &QWebSocketServer::newConnection, this, &LiveServer::AcceptPending);
-    // Called while the handshake waits for the answer, so it must run at once.
+    // The guards refuse such pages first; the layer's own check stays behind them. Called while
+    // the handshake waits for the answer, so it must run at once.
     connect(m_server, &QWebSocketServer::originAuthenticationRequired, this,
             &LiveServer::CheckOrigin, Qt::DirectConnection);
     connect(&m_dropReport, &QTimer::timeout, this, &LiveServer::ReportDrops);
@@ -55,6 +62,10 @@ LiveServer::~LiveServer() {
     // The sockets outlive this object's members by a moment (they are children, deleted by the
     // base class): nothing they signal may reach those members.
     m_server->disconnect(this);
+    m_listener->disconnect(this);
+    for (LiveClientGuard* guard : m_listener->findChildren<LiveClientGuard*>()) {
+        guard->disconnect(this);
+    }
     for (const auto& entry : m_sockets) {
         entry.first->disconnect(this);
     }
@@ -65,11 +76,11 @@ bool LiveServer::Listen(const LiveServerSettings& settings) {
     m_viewers.SetViewerQueueBytes(settings.viewerQueueBytes);
     m_extraOrigins = settings.extraOrigins;
     m_errorText.clear();
-    if (!m_server->listen(settings.address, settings.port)) {
+    if (!m_listener->listen(settings.address, settings.port)) {
         m_errorText = QStringLiteral("cannot listen at %1:%2: %3")
                           .arg(settings.address.toString())
                           .arg(settings.port)
-                          .arg(m_server->errorString());
+                          .arg(m_listener->errorString());
         return false;
     }
     m_dropReport.start();
@@ -80,7 +91,7 @@ bool LiveServer::Listen(const LiveServerSettings& settings) {
 void LiveServer::Close() {
     m_dropReport.stop();
     m_unsentCheck.stop();
-    m_server->close();
+    m_listener->close();
     std::vector<QWebSocket*> open;
     for (const auto& [socket, id] : m_sockets) {
         if (id != 0) {
@@ -94,22 +105,44 @@ void LiveServer::Close() {
 }
 
 bool LiveServer::IsListening() const {
-    return m_server->isListening();
+    return m_listener->isListening();
 }
 
 quint16 LiveServer::Port() const {
-    return m_server->serverPort();
+    return m_listener->serverPort();
 }
 
 QString LiveServer::AddressText() const {
-    if (!m_server->isListening()) {
+    if (!m_listener->isListening()) {
         return {};
     }
-    const QHostAddress address = m_server->serverAddress();
+    const QHostAddress address = m_listener->serverAddress();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
                              ? QStringLiteral("[%1]").arg(address.toString())
                              : address.toString();
-    return QStringLiteral("%1:%2").arg(host).arg(m_server->serverPort());
+    return QStringLiteral("%1:%2").arg(host).arg(m_listener->serverPort());
+}
+
+void LiveServer::AcceptConnections() {
+    while (m_listener->hasPendingConnections()) {
+        QTcpSocket* connection = m_listener->nextPendingConnection();
+        // Before the WebSocket layer, so that the guard sees each byte before the layer does.
+        auto* guard = new LiveClientGuard(connection, m_extraOrigins);
+        connect(guard, &LiveClientGuard::OriginRefused, this, &LiveServer::OriginRefused);
+        m_server->handleConnection(connection);
+    }
+}
+
+LiveClientGuard* LiveServer::GuardOf(const QWebSocket* socket) const {
+    // A connection is known by its peer's address and port while it lasts.
+    for (LiveClientGuard* guard : m_listener->findChildren<LiveClientGuard*>()) {
+        const QTcpSocket* connection = guard->Socket();
+        if (connection->peerPort() == socket->peerPort() &&
+            connection->peerAddress() == socket->peerAddress()) {
+            return guard;
+        }
+    }
+    return nullptr;
 }
 
 void LiveServer::CheckOrigin(QWebSocketCorsAuthenticator* authenticator) {
@@ -134,6 +167,25 @@ void LiveServer::Adopt(QWebSocket* socket) {
     socket->setMaxAllowedIncomingMessageSize(kMaxClientTextBytes);
     m_sockets[socket] = 0;
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { Forget(socket); });
+    LiveClientGuard* guard = GuardOf(socket);
+    if (guard == nullptr) {
+        // Unguarded frames are not taken.
+        CloseSocket(socket, QWebSocketProtocol::CloseCodeProtocolError,
+                    QString::fromLatin1(kUnmaskedFrameReason));
+        return;
+    }
+    connect(
+        guard, &LiveClientGuard::ProtocolError, socket,
+        [this, socket, connection = QPointer<QTcpSocket>(guard->Socket())] {
+            CloseViewer(socket, QWebSocketProtocol::CloseCodeProtocolError,
+                        QString::fromLatin1(kUnmaskedFrameReason));
+            // Its answer is not waited for: nothing it sends is read any more.
+            if (connection != nullptr) {
+                connection->disconnectFromHost();
+            }
+        },
+        Qt::QueuedConnection);
+    guard->Upgraded();
     connect(socket, &QWebSocket::textMessageReceived, this,
             [this, socket](const QString& text) { HandleText(socket, text); });
     // Viewers may only subscribe: the protocol's binary client messages publish or call

@@ -1,9 +1,11 @@
 #pragma once
 // The live view's WebSocket server: viewers connect with the Foxglove WebSocket protocol and
-// are served the session's channels from a LiveViewers. Everything runs on the owner's thread
-// and nothing here ever waits on a socket: a viewer that reads slowly only fills its own queue,
-// which drops its oldest pictures past the bound; one that stopped reading is closed once what
-// may not be dropped passes twice the bound.
+// are served the session's channels from a LiveViewers. It takes the connections itself and
+// puts a LiveClientGuard before the WebSocket layer on each: a page whose origin may not watch
+// is told why, and a viewer whose frames are not masked is closed. Everything runs on the owner's
+// thread and nothing here ever waits on a socket: a viewer that reads slowly only fills its own
+// queue, which drops its oldest pictures past the bound; one that stopped reading is closed once
+// what may not be dropped passes twice the bound.
 
 #include <QHostAddress>
 #include <QObject>
@@ -17,6 +19,8 @@
 
 #include "live/LiveViewers.h"
 
+class LiveClientGuard;
+class QTcpServer;
 class QWebSocket;
 class QWebSocketCorsAuthenticator;
 class QWebSocketServer;
@@ -35,6 +39,8 @@ constexpr qint64 kLiveSendWindowBytes = 64 * 1024;
 constexpr int kLiveCloseGraceMs = 5000;
 // How often viewers are told about the pictures they lost.
 constexpr int kLiveDropReportIntervalMs = 1000;
+// The close reason for a viewer that sent a frame that is not masked (close code 1002).
+inline constexpr const char* kUnmaskedFrameReason = "client frames must be masked";
 // Unsent bytes past which a socket is cut off. What this server sends stays within the window
 // and one message; only the socket layer's own answers to a viewer's pings, which it writes
 // unasked, can pile up past it, when a viewer pings without reading.
@@ -73,7 +79,10 @@ signals:
     void OriginRefused(const QString& origin);
 
 private:
+    void AcceptConnections();
     void AcceptPending();
+    // The guard of the connection the WebSocket layer made this socket from.
+    LiveClientGuard* GuardOf(const QWebSocket* socket) const;
     void CheckOrigin(QWebSocketCorsAuthenticator* authenticator);
     void Adopt(QWebSocket* socket);
     void HandleText(QWebSocket* socket, const QString& text);
@@ -88,6 +97,7 @@ private:
     std::string m_serverName;
     std::string m_sessionId;
     QWebSocketServer* m_server;  // a child, as are the viewers' sockets
+    QTcpServer* m_listener;      // a child; its connections' sockets are its children
     LiveViewers m_viewers;
     std::vector<std::string> m_extraOrigins;
     // Every socket not yet deleted, with its viewer; 0 once it is closing.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LiveTestViewers.h"
+#include "live/HandshakeHead.h"
 #include "live/LiveServer.h"
 
 namespace {
@@ -227,6 +228,12 @@ TEST(LiveServerOrigins, AnswersARefusedHandshakeWithForbidden) {
         "Origin: https://evil.example\r\nSec-WebSocket-Protocol: foxglove.websocket.v1\r\n");
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 403")) << answer.toStdString();
     EXPECT_TRUE(refused.WaitDisconnected());
+    // The body tells the page's user what lets it in, and it is all there is.
+    const QByteArray body = refused.socket.readAll();
+    EXPECT_EQ(body.toStdString(), kRefusedOriginBody);
+    EXPECT_TRUE(body.contains("--live-origin"));
+    EXPECT_TRUE(answer.contains("Content-Length: " + QByteArray::number(body.size()) + "\r\n"))
+        << answer.toStdString();
     EXPECT_EQ(server->ViewerCount(), 0u);
     ASSERT_EQ(refusals.size(), 1);
     EXPECT_EQ(refusals[0][0].toString(), QStringLiteral("https://evil.example"));
@@ -409,6 +416,110 @@ TEST(LiveServerBadViewers, EachEndsOnlyItsOwnConnectionWithTheFittingCloseCode) 
         EXPECT_FALSE(bystander.closed);
         EXPECT_EQ(server->ViewerCount(), 1u);
     }
+}
+
+// How a viewer sends a frame that is not masked, and what it sent before.
+struct UnmaskedCase {
+    const char* name;
+    QByteArray withHandshake;  // written together with the handshake
+    QByteArray afterUpgrade;   // written once the server answered 101
+    bool byteByByte;           // afterUpgrade one byte a write
+};
+
+TEST(LiveServerBadViewers, AFrameThatIsNotMaskedClosesTheConnectionAsAProtocolError) {
+    const QByteArray subscribe = R"({"op":"subscribe","subscriptions":[{"id":1,"channelId":)" +
+                                 QByteArray::number(kLog) + "}]}";
+    const QByteArray unmasked = RawViewer::FrameBytes(0x1, subscribe, true, false);
+    const QByteArray masked = RawViewer::FrameBytes(0x1, subscribe);
+    const QByteArray longPayload(300, 'x');  // a two-byte length before the missing mask
+    const std::vector<UnmaskedCase> cases = {
+        {"a text after the handshake", {}, unmasked, false},
+        {"a text in the handshake's packet", unmasked, {}, false},
+        {"a text after a masked ping, in one write",
+         {},
+         RawViewer::FrameBytes(0x9, "p") + unmasked,
+         false},
+        {"a ping, one byte a write", {}, RawViewer::FrameBytes(0x9, "p", true, false), true},
+        {"a long binary frame", {}, RawViewer::FrameBytes(0x2, longPayload, true, false), false},
+        {"a masked text, then an unmasked one", masked,
+         RawViewer::FrameBytes(0x1, "{}", true, false), false},
+    };
+    for (const UnmaskedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = ListeningServer();
+        TestViewer bystander(server->Port());
+        ASSERT_TRUE(bystander.WaitTexts(2));
+        bystander.Subscribe(1, kMoods);
+        ASSERT_TRUE(WaitSubscribed(*server, kMoods));
+
+        RawViewer bad(server->Port());
+        const QByteArray answer = bad.Handshake({}, c.withHandshake);
+        ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
+        if (c.byteByByte) {
+            for (const char byte : c.afterUpgrade) {
+                bad.socket.write(&byte, 1);
+                ASSERT_TRUE(WaitFor([&] { return bad.socket.bytesToWrite() == 0; }));
+            }
+        } else {
+            bad.socket.write(c.afterUpgrade);
+        }
+        int closeCode = 0;
+        QByteArray reason;
+        EXPECT_TRUE(WaitFor([&] {
+            const auto& messages = bad.ReadMessages();
+            for (const RawViewer::Message& message : messages) {
+                if (message.opcode == 8) {
+                    closeCode = CloseCodeOf(message);
+                    reason = message.payload.mid(2);
+                }
+            }
+            return closeCode != 0;
+        }));
+        EXPECT_EQ(closeCode, QWebSocketProtocol::CloseCodeProtocolError);
+        EXPECT_EQ(reason.toStdString(), kUnmaskedFrameReason);
+        // Closed without waiting for its answer, and the unmasked text was never taken.
+        EXPECT_TRUE(bad.WaitDisconnected());
+        EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; }));
+        EXPECT_FALSE(server->Viewers().Wanted(kLog));
+
+        Publish(*server, kMoods, 5, "{\"lines\":[]}");
+        ASSERT_TRUE(bystander.WaitData(1));
+        EXPECT_FALSE(bystander.closed);
+    }
+}
+
+TEST(LiveServerBadViewers, MaskedFramesInAnyPiecesAreTakenWhole) {
+    // The check follows the frames, whatever pieces the network cuts them into.
+    auto server = ListeningServer();
+    const QByteArray subscribe = R"({"op":"subscribe","subscriptions":[{"id":4,"channelId":)" +
+                                 QByteArray::number(kLog) + "}]}";
+    const QByteArray longText = "[" + QByteArray(70000, ' ') + "]";  // an eight-byte length
+    RawViewer viewer(server->Port());
+    // A ping and the first text come with the handshake, before the server has upgraded.
+    const QByteArray answer = viewer.Handshake(
+        "Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n",
+        RawViewer::FrameBytes(0x9, "p") + RawViewer::FrameBytes(0x1, R"({"op":"unsubscribe",)"
+                                                                     R"("subscriptionIds":[9]})"));
+    ASSERT_TRUE(answer.startsWith("HTTP/1.1 101")) << answer.toStdString();
+    const QByteArray frames = RawViewer::FrameBytes(0x1, subscribe.left(10), false) +
+                              RawViewer::FrameBytes(0x0, subscribe.mid(10)) +
+                              RawViewer::FrameBytes(0xA, "") + RawViewer::FrameBytes(0x1, "{}");
+    for (const char byte : frames) {
+        viewer.socket.write(&byte, 1);
+        ASSERT_TRUE(WaitFor([&] { return viewer.socket.bytesToWrite() == 0; }));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitSubscribed(*server, kLog));
+    EXPECT_EQ(server->ViewerCount(), 1u);
+    // A text too long for the server is refused as before, not taken for an unmasked one.
+    viewer.socket.write(RawViewer::FrameBytes(0x1, longText));
+    int closeCode = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        const auto& messages = viewer.ReadMessages();
+        closeCode = messages.empty() ? 0 : CloseCodeOf(messages.back());
+        return closeCode != 0;
+    }));
+    EXPECT_EQ(closeCode, QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
 // The slow viewer's id: the last one to join.

@@ -80,15 +80,18 @@ RawViewer::RawViewer(quint16 port) {
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
 }
 
-QByteArray RawViewer::Handshake(const QByteArray& extraHeaders) {
+QByteArray RawViewer::HandshakeRequest(const QByteArray& extraHeaders) {
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+           "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+           "Sec-WebSocket-Version: 13\r\n" +
+           extraHeaders + "\r\n";
+}
+
+QByteArray RawViewer::Handshake(const QByteArray& extraHeaders, const QByteArray& after) {
     if (!WaitFor([this] { return socket.state() == QAbstractSocket::ConnectedState; })) {
         return {};
     }
-    socket.write(
-        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-        "Sec-WebSocket-Version: 13\r\n" +
-        extraHeaders + "\r\n");
+    socket.write(HandshakeRequest(extraHeaders) + after);
     QByteArray head;
     WaitFor([this, &head] {
         while (socket.bytesAvailable() > 0 && !head.endsWith("\r\n\r\n")) {
@@ -99,28 +102,37 @@ QByteArray RawViewer::Handshake(const QByteArray& extraHeaders) {
     return head;
 }
 
-void RawViewer::SendFrame(std::uint8_t opcode, const QByteArray& payload, bool fin) {
+QByteArray RawViewer::FrameBytes(std::uint8_t opcode, const QByteArray& payload, bool fin,
+                                 bool masked) {
     QByteArray frame;
     frame.append(static_cast<char>((fin ? 0x80 : 0x00) | (opcode & 0x0f)));
+    const char maskBit = masked ? static_cast<char>(0x80) : static_cast<char>(0x00);
     const auto size = static_cast<std::uint64_t>(payload.size());
     if (size < 126) {
-        frame.append(static_cast<char>(0x80 | size));
+        frame.append(static_cast<char>(maskBit | static_cast<char>(size)));
     } else if (size < 65536) {
-        frame.append(static_cast<char>(0x80 | 126));
+        frame.append(static_cast<char>(maskBit | 126));
         frame.append(static_cast<char>(size >> 8));
         frame.append(static_cast<char>(size & 0xff));
     } else {
-        frame.append(static_cast<char>(0x80 | 127));
+        frame.append(static_cast<char>(maskBit | 127));
         for (int shift = 56; shift >= 0; shift -= 8) {
             frame.append(static_cast<char>((size >> shift) & 0xff));
         }
+    }
+    if (!masked) {
+        return frame + payload;
     }
     const char mask[4] = {0x12, 0x34, 0x56, 0x78};
     frame.append(mask, 4);
     for (qsizetype i = 0; i < payload.size(); ++i) {
         frame.append(static_cast<char>(payload[i] ^ mask[i % 4]));
     }
-    socket.write(frame);
+    return frame;
+}
+
+void RawViewer::SendFrame(std::uint8_t opcode, const QByteArray& payload, bool fin) {
+    socket.write(FrameBytes(opcode, payload, fin));
 }
 
 const std::vector<RawViewer::Message>& RawViewer::ReadMessages() {

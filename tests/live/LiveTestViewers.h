@@ -67,10 +67,14 @@ class RawViewer : public QObject {
     Q_OBJECT
 public:
     explicit RawViewer(quint16 port);
-    // Sends an opening handshake (with these extra header lines, each ending in \r\n) and waits
-    // for the server's answer up to the blank line; the answer's head.
-    QByteArray Handshake(const QByteArray& extraHeaders = {});
-    // A masked frame from the client (FIN set), as the protocol requires of clients.
+    // An opening handshake with these extra header lines, each ending in \r\n.
+    static QByteArray HandshakeRequest(const QByteArray& extraHeaders = {});
+    // Sends an opening handshake, and `after` in the same write, and waits for the server's
+    // answer up to the blank line; the answer's head.
+    QByteArray Handshake(const QByteArray& extraHeaders = {}, const QByteArray& after = {});
+    // A client frame, masked as the protocol requires of clients unless `masked` is false.
+    static QByteArray FrameBytes(std::uint8_t opcode, const QByteArray& payload, bool fin = true,
+                                 bool masked = true);
     void SendFrame(std::uint8_t opcode, const QByteArray& payload, bool fin = true);
     bool WaitDisconnected() {
         return WaitFor([this] { return socket.state() == QAbstractSocket::UnconnectedState; });
