@@ -279,9 +279,9 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnFileSave() {
-    // A document named by Open is someone else's file: Save never writes over it unasked.
+    // The document named on the command line, opened or saved before is where the report goes.
     const QString path = m_document.GetPathName();
-    if (path.isEmpty() || path != m_reportPath) {
+    if (path.isEmpty()) {
         OnFileSaveAs();
         return;
     }
@@ -307,7 +307,6 @@ void CMainFrame::SaveReportTo(const QString& path) {
         ShowMessage(QStringLiteral("Cannot save %1.").arg(QDir::toNativeSeparators(path)));
         return;
     }
-    m_reportPath = m_document.GetPathName();
     AddRecentFile(m_document.GetPathName());
 }
 

@@ -40,8 +40,9 @@ public:
     void RemoveRecentFile(const QString& path);
 
     void OnFileOpen();
-    // Save writes the session report again to the file it was last saved to; otherwise, and
-    // for Save As, it asks where (and before replacing a file).
+    // Save writes the session report into the document (named on the command line, opened or
+    // saved to before) without asking; without a document, and for Save As, it asks where
+    // (and before replacing a file).
     void OnFileSave();
     void OnFileSaveAs();
 
@@ -118,7 +119,6 @@ private:
     QAction* m_recentEnd = nullptr;  // the separator after the recent files
     QList<QAction*> m_recentItems;
     CRecentFileList m_recentFiles{kRecentFileCount};
-    QString m_reportPath;         // where this run last saved its report
     QList<QAction*> m_zoomItems;  // one a zoom step, checked at the current one
     bool m_recordingLost = false;
     bool m_shownOnce = false;

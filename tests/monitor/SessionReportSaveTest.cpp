@@ -1,11 +1,13 @@
 // Guards Save and Save As: the session report written from a monitor watching the simulator,
-// the proposed name, the question before replacing a file, and Save after Open.
+// the proposed name, the question before replacing a file, and Save into the document.
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QRegularExpression>
 
 #include <fstream>
+#include <functional>
 
 #include "KorvaBuildInfo.h"
 #include "link/Protocol.h"
@@ -72,7 +74,10 @@ TEST_F(MonitorTest, SaveWritesTheSessionAsShownUnderItsHeadings) {
     SaveAnswer answer;
     answer.m_path = QFileInfo("session.txt").absoluteFilePath();
     m_app->MainFrame()->OnFileSave();
-    EXPECT_EQ(answer.m_asked, 1);
+    EXPECT_EQ(answer.m_asked, 1);  // no document yet
+    EXPECT_TRUE(
+        QRegularExpression("/Korvalis-\\d{8}-\\d{6}\\.txt$").match(answer.m_proposed).hasMatch())
+        << answer.m_proposed.toStdString();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join('|').toStdString();
     const QString report = ReadText(answer.m_path);
     const QStringList lines = report.split('\n');
@@ -134,14 +139,55 @@ TEST_F(MonitorTest, SaveAsProposesATimedTextFileAndAsksBeforeReplacingOne) {
     EXPECT_TRUE(m_messages.Texts().isEmpty());
 }
 
-TEST_F(MonitorTest, SaveAfterOpenAsksInsteadOfWritingOverTheOpenedFile) {
-    ASSERT_TRUE(StartMonitor());
-    std::ofstream("notes.txt") << "my notes";
-    ASSERT_TRUE(m_app->OpenDocumentFile(QFileInfo("notes.txt").absoluteFilePath()));
-    SaveAnswer answer;  // cancels
-    m_app->MainFrame()->OnFileSave();
-    EXPECT_EQ(answer.m_asked, 1);
-    EXPECT_EQ(ReadText("notes.txt"), "my notes");
+// The document named on the command line or opened is where Save Report (Ctrl+S, from the menu
+// or wherever the focus is) writes, without a question; Save Report As still asks.
+TEST_F(MonitorTest, SaveWritesIntoTheDocumentWithoutAskingAndSaveAsStillAsks) {
+    const struct {
+        const char* what;
+        const char* saveItem;
+        std::function<bool(const QString& document)> start;
+    } cases[] = {
+        {"named on the command line", "saveAction",
+         [this](const QString& document) {
+             m_app = std::make_unique<CKorvalisApp>();
+             return m_app->InitInstance({QStringLiteral("--address"), AddressText(), document});
+         }},
+        {"opened", "saveReportAction",
+         [this](const QString& document) {
+             return StartMonitor() && m_app->OpenDocumentFile(document);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString document = QFileInfo(QStringLiteral("notes.txt")).absoluteFilePath();
+        std::ofstream("notes.txt") << "my notes";
+        ASSERT_TRUE(c.start(document));
+        EXPECT_EQ(m_app->MainFrame()->windowTitle(), "notes.txt - Korvalis");
+        View().EventLog()->addItem(QStringLiteral("a line of this session"));
+        m_messages.Clear();
+        SaveAnswer answer;
+        answer.m_path = QFileInfo(QStringLiteral("elsewhere.txt")).absoluteFilePath();
+
+        m_app->MainFrame()->findChild<QAction*>(QString::fromLatin1(c.saveItem))->trigger();
+        EXPECT_EQ(answer.m_asked, 0);
+        EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join('|').toStdString();
+        const QString report = ReadText(document);
+        EXPECT_TRUE(report.startsWith(QStringLiteral("Korvalis session report\n")))
+            << report.toStdString();
+        EXPECT_EQ(Section(report, "Event log").last(), "a line of this session");
+        EXPECT_EQ(m_app->MainFrame()->windowTitle(), "notes.txt - Korvalis");
+
+        m_app->MainFrame()->OnFileSaveAs();
+        EXPECT_EQ(answer.m_asked, 1);
+        EXPECT_TRUE(QRegularExpression("/Korvalis-\\d{8}-\\d{6}\\.txt$")
+                        .match(answer.m_proposed)
+                        .hasMatch())
+            << answer.m_proposed.toStdString();
+        EXPECT_TRUE(ReadText(answer.m_path).startsWith(QStringLiteral("Korvalis session report")));
+        EXPECT_EQ(m_app->MainFrame()->windowTitle(), "elsewhere.txt - Korvalis");
+        m_app.reset();
+        QFile::remove(answer.m_path);
+    }
 }
 
 TEST_F(MonitorTest, ReportIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheName) {
