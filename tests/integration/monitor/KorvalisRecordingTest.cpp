@@ -77,12 +77,15 @@ void PrepareKorvalis(QProcess& process, const std::filesystem::path& folder) {
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
 }
 
-QStringList RecordingRun(const RunningSim& sim, const std::string& path) {
+// An unattended run recording into path, ended after quitAfter seconds.
+QStringList RecordingRun(const RunningSim& sim, const std::string& path, const char* quitAfter) {
     return {"--address",
             QString::fromStdString(DottedText(sim.address)),
             "--connect",
             "--poll",
             "100",
+            "--quit-after",
+            quitAfter,
             "--record",
             QString::fromStdString(path)};
 }
@@ -128,9 +131,8 @@ TEST(KorvalisRecording, AFullDiskIsReportedWhenItHappensAndTheRunExitsWithOne) {
 
     QProcess process;
     PrepareKorvalis(process, folder);
-    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
-                                                                           << "--quit-after"
-                                                                           << "120");
+    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"),
+                  RecordingRun(sim, path, "120"));
     ASSERT_TRUE(process.waitForStarted(10000));
 
     // A whole chunk in the file first (one ends every 2 s of replies), then the disk is full.
@@ -187,9 +189,8 @@ TEST(KorvalisRecording, AFileSizeLimitStopsTheRecordingWithItsMessageNotASignal)
     PrepareKorvalis(process, folder);
     s_childFileLimit = kLimit;
     process.setChildProcessModifier(LimitTheChildsFileSize);
-    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
-                                                                           << "--quit-after"
-                                                                           << "120");
+    process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"),
+                  RecordingRun(sim, path, "120"));
     ASSERT_TRUE(process.waitForStarted(10000));
 
     const QByteArray message = "AIBO Korvalis!: The recording " + QByteArray::fromStdString(path) +
@@ -289,9 +290,8 @@ TEST(KorvalisRecording, AnExistingFileIsReplacedOnlyWithOverwriteAndOnlyOnceTheR
             s_childFileLimit = c.fileLimit;
             process.setChildProcessModifier(LimitTheChildsFileSize);
         }
-        process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"), RecordingRun(sim, path)
-                                                                               << "--quit-after"
-                                                                               << "2" << c.extra);
+        process.start(QStringLiteral(KORVA_BUILD_DIR "/monitor/Korvalis"),
+                      RecordingRun(sim, path, "2") << c.extra);
         ASSERT_TRUE(process.waitForStarted(10000));
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -314,7 +314,7 @@ TEST(KorvalisRecording, AnExistingFileIsReplacedOnlyWithOverwriteAndOnlyOnceTheR
                 EXPECT_FALSE(std::filesystem::exists(path));
                 break;
         }
-        if (c.exitCode != 0 && c.fileLimit == 0) {
+        if (c.exitCode != 0) {
             EXPECT_TRUE(sim->Received().empty()) << "connected although it could not record";
         }
         std::error_code ignored;

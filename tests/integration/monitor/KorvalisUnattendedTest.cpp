@@ -177,7 +177,8 @@ TEST(ProgramCommandLines, AWrongArgumentIsNamedThenHelpIsPointedAtAndTheExitIsTw
         {"camtool/Lumivor", {"--test-lan", "--seconds"}, "option '--seconds' requires an argument"},
         {"camtool/Lumivor",
          {"--test-lan", "--color", "purple"},
-         "invalid argument 'purple' for '--color'"},
+         "invalid argument 'purple' for '--color'; valid arguments are: 'none', 'border', "
+         "'side'"},
         {"camtool/Lumivor", {"stray"}, "unexpected argument 'stray'"},
         {"robotsim/robotsim", {"--fast"}, "unrecognized option '--fast'"},
         {"robotsim/robotsim", {"--port"}, "option '--port' requires an argument"},
