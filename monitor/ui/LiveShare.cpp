@@ -1,7 +1,9 @@
 #include "monitor/ui/LiveShare.h"
 
 #include <QHostAddress>
+#include <QTextStream>
 
+#include "live/LiveExposure.h"
 #include "live/LiveServer.h"
 #include "monitor/core/LiveFeed.h"
 #include "monitor/core/MonitorSession.h"
@@ -27,6 +29,15 @@ bool CLiveShare::Start(const LiveEndpoint& endpoint, const std::vector<std::stri
         return false;
     }
     m_error.clear();
+    m_exposure.clear();
+    for (const std::string& line :
+         LiveExposureLines(endpoint.address, server->Port(), UpInterfaceAddresses())) {
+        m_exposure.append(QString::fromStdString(line));
+    }
+    if (!m_exposure.isEmpty()) {
+        QTextStream err(stderr);
+        err << "Korvalis: " << m_exposure.join(QLatin1Char('\n')) << Qt::endl;
+    }
     m_server = std::move(server);
     m_feed = std::make_unique<LiveFeed>(m_server->Viewers(), [this] { m_server->SendSoon(); });
     m_session.AddListener(m_feed.get());
@@ -43,6 +54,7 @@ void CLiveShare::Stop() {
     m_feed.reset();
     m_server->Close();
     m_server.reset();
+    m_exposure.clear();
     emit StatusChanged();
 }
 
@@ -52,6 +64,10 @@ bool CLiveShare::IsServing() const {
 
 QString CLiveShare::EndpointText() const {
     return m_server ? m_server->AddressText() : QString();
+}
+
+QString CLiveShare::ExposureText() const {
+    return IsServing() ? m_exposure.join(QLatin1Char('\n')) : QString();
 }
 
 QString CLiveShare::StatusText() const {

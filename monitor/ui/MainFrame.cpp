@@ -51,8 +51,10 @@ CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_d
     setStatusBar(m_statusBar);
     m_linkWatch = new CLinkWatch(document, *m_view, *m_statusBar, this);
     m_liveShare = new CLiveShare(document.Session(), this);
-    connect(m_liveShare, &CLiveShare::StatusChanged, this,
-            [this] { m_statusBar->SetField(kStatusLive, m_liveShare->StatusTexts()); });
+    connect(m_liveShare, &CLiveShare::StatusChanged, this, [this] {
+        m_statusBar->SetField(kStatusLive, m_liveShare->StatusTexts());
+        m_statusBar->SetLiveToolTip(m_liveShare->ExposureText());
+    });
     CreateMenus();
     CreateAccelerators();
 
