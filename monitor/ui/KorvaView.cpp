@@ -10,6 +10,7 @@
 #include "monitor/ui/DialogFont.h"
 #include "monitor/ui/KorvaDoc.h"
 #include "monitor/ui/LineList.h"
+#include "monitor/ui/MainFrame.h"
 #include "monitor/ui/PhotoPanel.h"
 #include "monitor/ui/RadarPanel.h"
 #include "monitor/ui/Resources.h"
@@ -64,8 +65,8 @@ void CKorvaView::OnInitialUpdate() {
     OnUpdate(0);
 
     // The frame shrinks to fit the form but never grows.
-    if (QWidget* frame = window(); frame != this) {
-        frame->resize(frame->size().boundedTo(frame->sizeHint()));
+    if (auto* frame = qobject_cast<CMainFrame*>(window()); frame != nullptr) {
+        frame->ShrinkToFit();
     }
 
     SizePicturePanels();

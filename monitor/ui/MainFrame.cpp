@@ -192,16 +192,11 @@ QScreen* ScreenOf(const QWidget& window) {
 
 }  // namespace
 
-void CMainFrame::FitToScreen() {
-    // The form has a fixed size: the window takes what it needs, larger or smaller.
+QSize CMainFrame::FittedSizeOn(const QScreen& screen) {
     if (layout() != nullptr) {
         layout()->activate();
     }
-    const QScreen* screen = ScreenOf(*this);
-    if (screen == nullptr) {
-        return;
-    }
-    const QRect area = screen->availableGeometry();
+    const QRect area = screen.availableGeometry();
     // The window manager's frame, known once the window has been shown.
     const QSize frameExtra = frameGeometry().size() - size();
     const ScreenRect inside{area.x(), area.y(), area.width() - frameExtra.width(),
@@ -210,10 +205,28 @@ void CMainFrame::FitToScreen() {
     // As wide as the form: the status bar's texts take the room they are given.
     const ScreenRect natural{0, 0, m_scroller->sizeHint().width(), sizeHint().height()};
     const ScreenRect fitted = FittedWindowSize(natural, scrollBarExtent, inside);
-    resize(fitted.width, fitted.height);
+    return {fitted.width, fitted.height};
+}
 
-    const ScreenRect frame{pos().x(), pos().y(), fitted.width + frameExtra.width(),
-                           fitted.height + frameExtra.height()};
+void CMainFrame::ShrinkToFit() {
+    if (const QScreen* screen = ScreenOf(*this); screen != nullptr) {
+        resize(size().boundedTo(FittedSizeOn(*screen)));
+    }
+}
+
+void CMainFrame::FitToScreen() {
+    // The form has a fixed size: the window takes what it needs, larger or smaller.
+    const QScreen* screen = ScreenOf(*this);
+    if (screen == nullptr) {
+        return;
+    }
+    const QSize fitted = FittedSizeOn(*screen);
+    resize(fitted);
+
+    const QRect area = screen->availableGeometry();
+    const QSize frameExtra = frameGeometry().size() - size();
+    const ScreenRect frame{pos().x(), pos().y(), fitted.width() + frameExtra.width(),
+                           fitted.height() + frameExtra.height()};
     const ScreenRect placed = PlacedOnScreen(frame, ToScreenRect(area));
     // A window that is already wholly on the screen stays where the window manager put it.
     if (placed.x != frame.x || placed.y != frame.y) {

@@ -19,6 +19,7 @@ class CLiveShare;
 struct LiveEndpoint;
 class QAction;
 class QMenu;
+class QScreen;
 
 inline constexpr char kFrameTitle[] = "Korvalis";
 inline constexpr int kRecentFileCount = 4;
@@ -38,6 +39,9 @@ public:
 
     void AddRecentFile(const QString& path);
     void RemoveRecentFile(const QString& path);
+    // The form's first update: the window shrinks, if needed, to fit the form (with the scroll
+    // bars its screen makes it need); it never grows.
+    void ShrinkToFit();
 
     void OnFileOpen();
     // Save writes the session report into the document (named on the command line, opened or
@@ -92,6 +96,9 @@ private:
     // Sizes the window for the whole form, bounded by its screen's available area, and moves
     // it wholly onto that area.
     void FitToScreen();
+    // The size that shows the whole form on screen, bounded by its available area, with room
+    // for the scroll bars that reach the rest.
+    [[nodiscard]] QSize FittedSizeOn(const QScreen& screen);
     void RebuildRecentFileItems();
     void UpdateCaption(const QString& documentTitle);
     void SaveReportTo(const QString& path);

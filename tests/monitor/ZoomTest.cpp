@@ -21,6 +21,11 @@
 #include "platform/Profile.h"
 #include "tests/monitor/MonitorFixture.h"
 
+// Found by the tests' messages beside Qt's QRect.
+inline void PrintTo(const QRect& r, std::ostream* out) {
+    *out << r.width() << 'x' << r.height() << '+' << r.x() << '+' << r.y();
+}
+
 namespace {
 
 // Every control placed in dialog units, by its place in the form's list of children.
@@ -365,5 +370,40 @@ TEST_F(MonitorTest, ARememberedZoomOrPlaceThatNoLongerFitsIsBroughtOntoTheScreen
         EXPECT_TRUE(c.screen.contains(at))
             << at.width() << 'x' << at.height() << '+' << at.x() << '+' << at.y();
         m_app.reset();
+    }
+}
+
+// A zoom restored at start gives the window the zoom chosen in the running program gives: the
+// same size, and no scroll bar where the screen has room for the whole form.
+TEST_F(MonitorTest, ARestoredZoomGivesTheWindowOfTheSameZoomChosenWhileRunning) {
+    const QList<QScreen*> screens = TestScreens();
+    ASSERT_EQ(screens.size(), 3);
+    for (QScreen* screen : screens) {
+        const QRect area = screen->availableGeometry();
+        for (const int percent : {150, 200}) {
+            SCOPED_TRACE(testing::Message()
+                         << area.width() << 'x' << area.height() << " at " << percent << " %");
+            WriteProfileString(QStringLiteral("Window"), QStringLiteral("Zoom"), "100");
+            ASSERT_TRUE(StartMonitor());
+            CMainFrame* frame = m_app->MainFrame();
+            frame->move(area.topLeft() + QPoint(20, 10));
+            frame->SetZoomPercent(percent);
+            QApplication::sendPostedEvents();
+            const QRect chosen = frame->frameGeometry();
+            const bool chosenBar = frame->FormScroller()->verticalScrollBar()->isVisible();
+            frame->close();
+            m_app.reset();
+
+            ASSERT_TRUE(StartMonitor());
+            frame = m_app->MainFrame();
+            QApplication::sendPostedEvents();
+            ASSERT_EQ(View().ZoomPercent(), percent);
+            EXPECT_EQ(frame->frameGeometry(), chosen);
+            EXPECT_EQ(frame->FormScroller()->verticalScrollBar()->isVisible(), chosenBar);
+            if (frame->sizeHint().height() <= area.height()) {
+                EXPECT_FALSE(frame->FormScroller()->verticalScrollBar()->isVisible());
+            }
+            m_app.reset();
+        }
     }
 }
