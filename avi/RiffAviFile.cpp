@@ -1,17 +1,11 @@
 #include "avi/RiffAviFile.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <limits>
-#include <optional>
 
 #include "base/LittleEndian.h"
 
@@ -110,95 +104,6 @@ std::uint32_t StdIndexId(std::size_t stream) {
     return true;
 }
 
-struct ReplaceTarget {
-    bool usable = false;
-    int error = 0;               // why it is not usable, when a system call said so
-    std::string path;            // the file to create or replace, links followed
-    std::optional<mode_t> mode;  // set when a regular file is there to be replaced
-};
-
-// What a recording named path would create or replace. Only a regular file is replaced, and
-// a link only when it leads to one (the link then keeps naming the recording); a device,
-// FIFO, folder or socket, or a link to nothing, is refused.
-ReplaceTarget FindReplaceTarget(const std::string& path) {
-    ReplaceTarget target;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-        target.usable = errno == ENOENT;
-        target.error = target.usable ? 0 : errno;
-        target.path = path;
-        return target;
-    }
-    if (S_ISLNK(info.st_mode)) {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (resolved == nullptr) {
-            return target;
-        }
-        target.path = resolved;
-        std::free(resolved);
-        if (stat(target.path.c_str(), &info) != 0) {
-            return target;
-        }
-    } else {
-        target.path = path;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return target;
-    }
-    target.usable = true;
-    target.mode = info.st_mode & 07777;
-    return target;
-}
-
-// A new file in path's folder that no one else has (O_EXCL); its name goes to *created.
-int CreateBeside(const std::string& path, std::string* created) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    static std::atomic<unsigned> s_serial{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                                      std::to_string(s_serial++) + ".part";
-        const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            *created = candidate;
-            return fd;
-        }
-        if (errno != EEXIST) {
-            return -1;
-        }
-    }
-    return -1;
-}
-
-// The new file takes path's name. Where nothing was there to replace, nothing that appeared
-// since is replaced either.
-[[nodiscard]] bool MoveOver(const std::string& from, const std::string& path, bool replacing) {
-    if (replacing) {
-        // Checked again: the name may have been given to something else meanwhile.
-        struct stat info {};
-        if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            errno = EEXIST;
-            return false;
-        }
-        return rename(from.c_str(), path.c_str()) == 0;
-    }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL) {
-        return false;
-    }
-    // A file system without the no-replace flag: the same question asked just before.
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return errno == ENOENT && rename(from.c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<RiffAviFile> RiffAviFile::Create(const std::string& path, const AviMainHeader& main,
@@ -222,26 +127,15 @@ std::unique_ptr<RiffAviFile> RiffAviFile::CreateUnnamed(const std::string& path,
         errno = EINVAL;
         return nullptr;
     }
-    const ReplaceTarget target = FindReplaceTarget(path);
-    if (!target.usable) {
-        errno = target.error;
-        return nullptr;
-    }
     // Written beside the target under a name of our own and renamed over it once published:
     // a file being replaced keeps its content until then, and a failure removes only what
     // this call created.
-    std::string temporary;
-    const int fd = CreateBeside(target.path, &temporary);
-    if (fd < 0) {
+    std::unique_ptr<RiffAviFile> file(new RiffAviFile(-1, main, std::move(streams), options));
+    file->m_fd = file->m_file.Create(path, true);
+    if (file->m_fd < 0) {
+        errno = file->m_file.Error();
         return nullptr;
     }
-    if (target.mode) {
-        (void)fchmod(fd, *target.mode);  // the replaced file's permissions, where allowed
-    }
-    std::unique_ptr<RiffAviFile> file(new RiffAviFile(fd, main, std::move(streams), options));
-    file->m_path = target.path;
-    file->m_unnamed = temporary;
-    file->m_replacing = target.mode.has_value();
     errno = 0;  // a write that wrote nothing says no more
     if (!file->WriteHeaders()) {
         const int error = errno != 0 ? errno : EIO;
@@ -256,10 +150,13 @@ bool RiffAviFile::Publish() {
     if (Published()) {
         return m_fd >= 0;
     }
-    if (m_fd < 0 || !MoveOver(m_unnamed, m_path, m_replacing)) {
+    if (m_fd < 0) {
         return false;
     }
-    m_unnamed.clear();
+    if (!m_file.MoveIntoPlace()) {
+        errno = m_file.Error();
+        return false;
+    }
     return true;
 }
 
@@ -269,8 +166,7 @@ void RiffAviFile::Discard() {
     }
     close(m_fd);
     m_fd = -1;
-    unlink(m_unnamed.c_str());
-    m_unnamed.clear();
+    m_file.Abandon();
 }
 
 RiffAviFile::RiffAviFile(int fd, const AviMainHeader& main, std::vector<AviStreamHeaders> streams,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileReplacement.h"
+
 // Fourcc codes as they read in the file ('RIFF' is the bytes R, I, F, F).
 constexpr std::uint32_t FourCc(const char (&text)[5]) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
@@ -83,7 +85,7 @@ public:
     // was there to replace, nothing that appeared since is replaced either. False with errno
     // set when the rename fails; the file stays unpublished.
     [[nodiscard]] bool Publish();
-    [[nodiscard]] bool Published() const { return m_unnamed.empty(); }
+    [[nodiscard]] bool Published() const { return !m_file.Pending(); }
     // Closes and removes an unpublished file; nothing for a published one.
     void Discard();
 
@@ -130,9 +132,7 @@ private:
     [[nodiscard]] bool RefreshHeadersIfDue();
 
     int m_fd = -1;
-    std::string m_path;        // the name it takes (links followed)
-    std::string m_unnamed;     // its name beside m_path until published
-    bool m_replacing = false;  // m_path named a regular file when the recording began
+    FileReplacement m_file;  // its name beside the path until published
     AviMainHeader m_main;
     RiffAviOptions m_options;
     std::vector<StreamState> m_streams;

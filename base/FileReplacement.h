@@ -26,25 +26,36 @@ public:
     FileReplacement& operator=(const FileReplacement&) = delete;
 
     // Creates the new file beside path, open for writing, and returns its descriptor (the
-    // caller closes it); -1 with Problem() set when path names something else than a regular
-    // file, when a file is there and mayReplace is false, or when the folder takes no file.
+    // caller closes it); -1 with Error() and Problem() set when path names something else than
+    // a regular file, when a file is there and mayReplace is false, or when the folder takes no
+    // file.
     [[nodiscard]] int Create(const std::string& path, bool mayReplace);
-    // Gives the new file its name; false with Problem() set (the new file stays for Abandon).
-    // Where nothing was there to replace, nothing that appeared since is replaced either.
+    // Gives the new file its name; false with Error() and Problem() set (the new file stays for
+    // Abandon). Where nothing was there to replace, nothing that appeared since is replaced.
     [[nodiscard]] bool MoveIntoPlace();
     // Removes the new file unless it took its name.
     void Abandon();
+    // A new file waits beside its name.
+    [[nodiscard]] bool Pending() const { return !m_beside.empty(); }
 
     // The name the new file takes: the path given, or the file a link there leads to.
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    // Why Create or MoveIntoPlace failed, to be read mid-sentence: "no such file or
-    // directory", "file exists", "not a regular file".
+    // Why Create or MoveIntoPlace failed: the system's error number (0 when the path names
+    // something else than a regular file), and in words to be read mid-sentence ("no such
+    // file or directory", "file exists", "is a directory", "not a regular file").
+    [[nodiscard]] int Error() const { return m_error; }
     [[nodiscard]] const std::string& Problem() const { return m_problem; }
 
 private:
     [[nodiscard]] bool FindTarget(const std::string& path, bool mayReplace);
     [[nodiscard]] int CreateBeside();
-    [[nodiscard]] bool Refuse(std::string problem) {
+    [[nodiscard]] bool Refuse(int error) {
+        m_error = error;
+        m_problem = SystemErrorText(error);
+        return false;
+    }
+    [[nodiscard]] bool RefuseNotAFile(std::string problem) {
+        m_error = 0;
         m_problem = std::move(problem);
         return false;
     }
@@ -52,6 +63,7 @@ private:
     std::string m_path;
     std::string m_beside;               // the new file's own name until it moves
     std::optional<mode_t> m_replacing;  // the mode of the regular file being replaced
+    int m_error = 0;
     std::string m_problem;
 };
 
@@ -59,6 +71,7 @@ inline constexpr char kNotARegularFile[] = "not a regular file";
 
 inline int FileReplacement::Create(const std::string& path, bool mayReplace) {
     Abandon();
+    m_error = 0;
     m_problem.clear();
     m_replacing.reset();
     if (!FindTarget(path, mayReplace)) {
@@ -75,13 +88,13 @@ inline bool FileReplacement::FindTarget(const std::string& path, bool mayReplace
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         m_path = path;
-        return errno == ENOENT || Refuse(SystemErrorText(errno));
+        return errno == ENOENT || Refuse(errno);
     }
     if (S_ISLNK(info.st_mode)) {
         char* resolved = ::realpath(path.c_str(), nullptr);
         if (resolved == nullptr || ::stat(resolved, &info) != 0) {
             std::free(resolved);
-            return Refuse(kNotARegularFile);
+            return RefuseNotAFile(kNotARegularFile);
         }
         m_path = resolved;
         std::free(resolved);
@@ -89,13 +102,13 @@ inline bool FileReplacement::FindTarget(const std::string& path, bool mayReplace
         m_path = path;
     }
     if (S_ISDIR(info.st_mode)) {
-        return Refuse(SystemErrorText(EISDIR));
+        return RefuseNotAFile(SystemErrorText(EISDIR));
     }
     if (!S_ISREG(info.st_mode)) {
-        return Refuse(kNotARegularFile);
+        return RefuseNotAFile(kNotARegularFile);
     }
     if (!mayReplace) {
-        return Refuse(SystemErrorText(EEXIST));
+        return Refuse(EEXIST);
     }
     m_replacing = info.st_mode & 07777;
     return true;
@@ -117,24 +130,24 @@ inline int FileReplacement::CreateBeside() {
             return fd;
         }
         if (errno != EEXIST) {
-            (void)Refuse(SystemErrorText(errno));
+            (void)Refuse(errno);
             return -1;
         }
     }
-    (void)Refuse(SystemErrorText(EEXIST));
+    (void)Refuse(EEXIST);
     return -1;
 }
 
 inline bool FileReplacement::MoveIntoPlace() {
     if (m_beside.empty()) {
-        return Refuse(SystemErrorText(ENOENT));
+        return Refuse(ENOENT);
     }
     bool moved = false;
     struct stat info {};
     if (m_replacing) {
         // Checked again: the name may have been given to something else meanwhile.
         if (::lstat(m_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            return Refuse(kNotARegularFile);
+            return Refuse(EEXIST);
         }
         moved = ::rename(m_beside.c_str(), m_path.c_str()) == 0;
     } else if (::renameat2(AT_FDCWD, m_beside.c_str(), AT_FDCWD, m_path.c_str(),
@@ -143,12 +156,12 @@ inline bool FileReplacement::MoveIntoPlace() {
     } else if (errno == EINVAL) {
         // A file system without the no-replace flag: the same question asked just before.
         if (::lstat(m_path.c_str(), &info) == 0) {
-            return Refuse(SystemErrorText(EEXIST));
+            return Refuse(EEXIST);
         }
         moved = errno == ENOENT && ::rename(m_beside.c_str(), m_path.c_str()) == 0;
     }
     if (!moved) {
-        return Refuse(SystemErrorText(errno));
+        return Refuse(errno);
     }
     m_beside.clear();
     return true;
