@@ -130,26 +130,6 @@ void CLinkStatusBar::SetState(const QString& text) {
     SetField(kStatusState, {text});
 }
 
-void CLinkStatusBar::SetTransfer(const QString& text) {
-    SetField(kStatusTransfer, {text});
-}
-
-void CLinkStatusBar::SetRecords(const QString& text) {
-    SetField(kStatusRecords, {text});
-}
-
-void CLinkStatusBar::SetReplyAge(const QString& text) {
-    SetField(kStatusReplyAge, {text});
-}
-
-void CLinkStatusBar::SetRecording(const QString& text) {
-    SetField(kStatusRecording, {text});
-}
-
-void CLinkStatusBar::SetLive(const QString& text) {
-    SetField(kStatusLive, {text});
-}
-
 void CLinkStatusBar::SetLiveToolTip(const QString& text) {
     if (m_liveToolTip == text) {
         return;

@@ -21,18 +21,12 @@ public:
     explicit CLinkStatusBar(QWidget* parent = nullptr);
 
     // A field's texts: the whole one, then shorter ones; none (or an empty whole text) hides
-    // the field.
+    // the field (the recording and the live view have none while they do not run).
     void SetField(StatusField field, const QStringList& forms);
 
+    // The two fields that always show whole.
     void SetAddress(const QString& text);
     void SetState(const QString& text);
-    void SetTransfer(const QString& text);
-    void SetRecords(const QString& text);
-    void SetReplyAge(const QString& text);
-    // Shown only while a session is recorded.
-    void SetRecording(const QString& text);
-    // Shown only while the session is shared live.
-    void SetLive(const QString& text);
     // Said in the live field's tooltip, after its whole text (empty: nothing more).
     void SetLiveToolTip(const QString& text);
 

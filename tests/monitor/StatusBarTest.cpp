@@ -189,8 +189,8 @@ TEST_F(StatusBarTest, ALongTextLeavesTheWindowsSizeAndShowsWholeInTheTooltip) {
         std::function<void(const QString&)> set;
     } fields[] = {
         {"statusState", [this](const QString& t) { Bar().SetState(t); }},
-        {"statusTransfer", [this](const QString& t) { Bar().SetTransfer(t); }},
-        {"statusRecording", [this](const QString& t) { Bar().SetRecording(t); }},
+        {"statusTransfer", [this](const QString& t) { Bar().SetField(kStatusTransfer, {t}); }},
+        {"statusRecording", [this](const QString& t) { Bar().SetField(kStatusRecording, {t}); }},
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.field);
