@@ -687,6 +687,9 @@ TEST(LiveServerSlowViewer, IsCutOffWhenItPingsWithoutReading) {
         WaitFor([&] { return flooder.socket.bytesToWrite() == 0 || server->ViewerCount() < 2; });
     }
     EXPECT_TRUE(WaitFor([&] { return server->ViewerCount() == 1; })) << sent << " bytes sent";
+    // A client that reads nothing notices the end only while it still writes: once it reads
+    // again, it finds the connection gone, whenever it stopped writing.
+    flooder.socket.setReadBufferSize(0);
     EXPECT_TRUE(flooder.WaitDisconnected());
 
     Publish(*server, kLog, 1, "{\"message\":\"still here\"}");

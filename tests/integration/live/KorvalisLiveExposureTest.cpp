@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "link/Protocol.h"
 #include "live/LiveExposure.h"
 #include "tests/support/TestSupport.h"
 
@@ -79,8 +80,18 @@ public:
         }
         return match.captured(1).toInt();
     }
-    // SIGTERM: it quits as on --quit-after.
-    bool Stop() {
+    // SIGTERM once it polls the robot (a stop while it connects fails the run): it quits as on
+    // --quit-after.
+    bool Stop(const RunningSim& sim) {
+        const auto polled = [&sim] {
+            const std::vector<ReceivedCommand> received = sim->Received();
+            return std::any_of(received.begin(), received.end(), [](const ReceivedCommand& r) {
+                return r.command == Command::SemData;
+            });
+        };
+        if (!WaitUntil(polled)) {
+            return false;
+        }
         m_process.terminate();
         return WaitUntil([this] { return m_process.state() == QProcess::NotRunning; }) &&
                m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
@@ -139,7 +150,7 @@ TEST(KorvalisLiveExposure, OnAllAddressesWarnsOnceAndListsEachAddressAViewerCanU
             << address.toStdString();
     }
 
-    ASSERT_TRUE(korvalis.Stop()) << korvalis.err.toStdString();
+    ASSERT_TRUE(korvalis.Stop(sim)) << korvalis.err.toStdString();
     EXPECT_EQ(korvalis.err.count(kWarning), 1) << korvalis.err.toStdString();
 }
 
@@ -157,7 +168,7 @@ TEST(KorvalisLiveExposure, OnOneAddressOfTheMachineWarnsWithoutAList) {
     const std::optional<int> port = korvalis.WaitServing();
     ASSERT_TRUE(port.has_value()) << korvalis.err.toStdString();
     EXPECT_TRUE(ViewerConnects("ws://" + address + ":" + QString::number(*port)));
-    ASSERT_TRUE(korvalis.Stop()) << korvalis.err.toStdString();
+    ASSERT_TRUE(korvalis.Stop(sim)) << korvalis.err.toStdString();
     EXPECT_EQ(korvalis.err.count(kWarning), 1) << korvalis.err.toStdString();
     EXPECT_TRUE(korvalis.err.contains("Korvalis: live view at " + address + ":" +
                                       QString::number(*port) + kWarning + "\n"))
@@ -171,7 +182,7 @@ TEST(KorvalisLiveExposure, OnLoopbackSaysNothingNew) {
     LiveKorvalis korvalis(QString::fromStdString(DottedText(sim.address)),
                           QStringLiteral("127.0.0.1:0"));
     ASSERT_TRUE(korvalis.WaitServing().has_value()) << korvalis.err.toStdString();
-    ASSERT_TRUE(korvalis.Stop()) << korvalis.err.toStdString();
+    ASSERT_TRUE(korvalis.Stop(sim)) << korvalis.err.toStdString();
     EXPECT_FALSE(korvalis.err.contains(kWarning)) << korvalis.err.toStdString();
     EXPECT_FALSE(korvalis.err.contains("ws://")) << korvalis.err.toStdString();
 }
