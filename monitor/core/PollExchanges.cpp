@@ -7,7 +7,9 @@
 
 void ExchangePoll(RobotLink& link, const PictureFetcher& fetchPicture, const PollRequest& request,
                   PollReplies& out) {
-    ReplyCapture capture(link, request.keepReplies);
+    // A JPEG picture's reply is kept whatever was wanted at the post: a listener that begins
+    // taking during the tick still has the tick's own picture bytes and their arrival.
+    ReplyCapture capture(link, request.keepReplies, Command::Jpeg);
     const std::uint64_t bytesBefore = link.BytesReceived();
     const auto stepDone = [&](PollStep step) {
         out.repliesAfter[static_cast<std::size_t>(step)] = capture.Count();

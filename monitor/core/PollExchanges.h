@@ -44,7 +44,7 @@ struct PollReplies {
     bool peerClosed = false;
     LinkFailure lastFailure = LinkFailure::None;
 
-    std::vector<CapturedReply> replies;  // only with a recording
+    std::vector<CapturedReply> replies;  // while a listener wants them; JPEG pictures' always
     // replies[repliesAfter[step - 1] .. repliesAfter[step]) came with that step.
     std::array<std::size_t, kPollSteps> repliesAfter{};
 

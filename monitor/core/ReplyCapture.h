@@ -23,10 +23,11 @@ struct CapturedReply {
 };
 
 // Watches the link from construction to destruction when asked to keep its replies (a
-// listener wants them); otherwise it watches nothing. The link watches nothing afterwards.
+// listener wants them), or the replies of one command (alwaysKept, when not 0) whatever the
+// listeners want; otherwise it watches nothing. The link watches nothing afterwards.
 class ReplyCapture : public ReplyObserver {
 public:
-    ReplyCapture(RobotLink& link, bool keep);
+    ReplyCapture(RobotLink& link, bool keep, std::uint8_t alwaysKept = 0);
     ~ReplyCapture() override;
     ReplyCapture(const ReplyCapture&) = delete;
     ReplyCapture& operator=(const ReplyCapture&) = delete;
@@ -38,5 +39,6 @@ public:
 private:
     RobotLink& m_link;
     bool m_keep;
+    std::uint8_t m_alwaysKept;
     std::vector<CapturedReply> m_replies;
 };

@@ -1,5 +1,7 @@
 #include "monitor/core/SessionMessages.h"
 
+#include <utility>
+
 #include "audio/AudioChunks.h"
 #include "link/Protocol.h"
 #include "monitor/core/ReplyCapture.h"
@@ -24,6 +26,7 @@ void SessionMessages::ForgetReplies() {
     m_replyTimeNs.clear();
     m_lastPictureCommand = 0;
     m_lastJpeg.clear();
+    m_pictureReplyTaken = false;
 }
 
 std::uint64_t SessionMessages::NowNs() const {
@@ -64,6 +67,7 @@ void SessionMessages::TakeReply(std::uint8_t command, const std::uint8_t* bytes,
     const std::size_t length = size - kLengthWordBytes;
     if (command == Command::Jpeg || command == Command::Yuv10) {
         m_lastPictureCommand = command;
+        m_pictureReplyTaken = true;
         if (command == Command::Jpeg) {
             m_lastJpeg.assign(payload, payload + length);
         }
@@ -82,6 +86,14 @@ void SessionMessages::PictureShown(const FrameBuffer& frame) {
     if (!Taking()) {
         return;
     }
+    const bool replyTaken = std::exchange(m_pictureReplyTaken, false);
+    if (!replyTaken) {
+        // The picture and the time of an older reply would pass for this one's.
+        if (Wants(SessionChannel::kImage)) {
+            TakeText(SessionChannel::kImage, PictureMessage(frame, NowNs()), NowNs());
+        }
+        return;
+    }
     if (m_lastPictureCommand == Command::Jpeg) {
         if (Wants(SessionChannel::kCompressedImage)) {
             const std::uint64_t time = ReplyTime(Command::Jpeg);
@@ -92,6 +104,12 @@ void SessionMessages::PictureShown(const FrameBuffer& frame) {
         const std::uint64_t time = ReplyTime(Command::Yuv10);
         TakeText(SessionChannel::kImage, PictureMessage(frame, time), time);
     }
+}
+
+// A picture reply whose picture was not shown (a JPEG that does not decode) is no later
+// tick's.
+void SessionMessages::TickEnded(const TickReport& /*report*/) {
+    m_pictureReplyTaken = false;
 }
 
 void SessionMessages::MapsShown(const ColorDetectMap& map) {

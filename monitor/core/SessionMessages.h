@@ -24,6 +24,7 @@ public:
     void MoodsShown(const std::vector<std::string>& lines) override;
     void VoiceCommandAdded(const std::string& line) override;
     void DictionaryShown(const std::vector<std::string>& lines) override;
+    void TickEnded(const TickReport& report) override;
 
 protected:
     // Whether messages are taken at all; reply times are followed only meanwhile.
@@ -47,4 +48,8 @@ private:
     std::map<std::uint8_t, std::uint64_t> m_replyTimeNs;  // of each command's last reply
     std::uint8_t m_lastPictureCommand = 0;
     std::vector<std::uint8_t> m_lastJpeg;
+    // The picture reply of the running tick was taken. One that was not (taking began during
+    // the tick, after it was posted without keeping replies) is a YUV10 picture: JPEG replies
+    // are always handed over.
+    bool m_pictureReplyTaken = false;
 };

@@ -2,7 +2,8 @@
 // fixed order (replies, then what each step showed, then the report), the recording listening
 // to the session writes its topics, and the picture format a tick uses is the one it was posted
 // with, however the options change while it runs (also under ThreadSanitizer). A live viewer is
-// queued exactly the messages, with the same times, that the recording of the same run holds.
+// queued exactly the messages, with the same times, that the recording of the same run holds,
+// and one who subscribes while a tick runs gets that tick's picture, never an older one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,7 +70,7 @@ protected:
         ConnectResult result;
         m_session.Connect([&result](const ConnectResult& judged) { result = judged; });
         m_session.WaitIdle();  // runs the hand-back here
-        ASSERT_TRUE(result.accepted);
+        ASSERT_TRUE(result.accepted) << m_session.ConnectFailureReason();
         ASSERT_TRUE(m_session.IsOpen());
     }
 
@@ -271,4 +272,59 @@ TEST_F(MonitorSessionTest, ALiveViewerIsQueuedWhatTheRecordingHoldsWithTheSameTi
     EXPECT_GT(queuedCalls, 0);
     EXPECT_EQ(viewers.Find(idle)->QueuedMessages(), idleQueued) << "subscribed to nothing";
     std::filesystem::remove_all(folder);
+}
+
+namespace {
+
+// Subscribes the viewer to the channel of topic, as subscription id.
+void SubscribeTo(LiveViewers& viewers, ViewerId viewer, const std::string& topic,
+                 std::uint32_t subscription) {
+    for (const LiveChannel& channel : viewers.Channels()) {
+        if (channel.topic == topic) {
+            const std::string text = R"({"op":"subscribe","subscriptions":[{"id":)" +
+                                     std::to_string(subscription) + R"(,"channelId":)" +
+                                     std::to_string(channel.id) + "}]}";
+            ASSERT_EQ(viewers.HandleClientText(viewer, text), LiveViewers::Outcome::Keep);
+            return;
+        }
+    }
+    FAIL() << "no channel " << topic;
+}
+
+}  // namespace
+
+// An earlier viewer left a picture behind; the tick is posted while nobody watches, so it keeps
+// no replies for the viewer who subscribes while it runs.
+TEST_F(MonitorSessionTest, AViewerThatSubscribesDuringATickGetsThatTicksPicture) {
+    const struct {
+        PictureKind kind;
+        const char* topic;
+    } cases[] = {{PictureKind::Jpeg, "/camera/compressed"}, {PictureKind::Yuv10, "/camera/image"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topic);
+        LiveViewers viewers("Korvalis", "", SessionLiveChannels());
+        LiveFeed feed(viewers, {});
+        m_session.AddListener(&feed);
+        m_session.Options().picture = c.kind;
+        const ViewerId earlier = viewers.Add();
+        SubscribeTo(viewers, earlier, c.topic, 1);
+        Tick();
+        const auto before = ViewerMessages(viewers, earlier, {{1, c.topic}});
+        ASSERT_EQ(before.count(c.topic), 1u);
+        viewers.Remove(earlier);
+
+        const std::uint64_t posted = WallClockNs();
+        m_session.StartTick();
+        const ViewerId later = viewers.Add();
+        SubscribeTo(viewers, later, c.topic, 2);
+        m_session.WaitIdle();
+        m_session.RemoveListener(&feed);
+
+        const auto got = ViewerMessages(viewers, later, {{2, c.topic}});
+        ASSERT_EQ(got.count(c.topic), 1u);
+        ASSERT_EQ(got.at(c.topic).size(), 1u);
+        const StampedMessage& picture = got.at(c.topic).front();
+        EXPECT_GE(picture.timeNs, posted) << "an older picture's time";
+        EXPECT_TRUE(picture.payload != before.at(c.topic).front().payload) << "the older picture";
+    }
 }
