@@ -5,4 +5,5 @@
 
 #include <cstdint>
 
+// One pass over the pixels; the image owns its copy, so it outlives the buffer.
 [[nodiscard]] QImage BottomUpBgrImage(const std::uint8_t* pixels, int width, int height);

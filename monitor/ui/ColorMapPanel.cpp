@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <array>
+
 #include "monitor/core/ColorMapPicture.h"
 #include "monitor/ui/BottomUpImage.h"
 
@@ -23,8 +25,9 @@ void CColorMapPanel::SetChannel(std::uint8_t mask, std::uint32_t colour) {
 }
 
 void CColorMapPanel::SetMap(const std::uint8_t* map) {
-    m_picture.resize(kMapPictureBytes);
-    BuildColorMapPicture(map, m_mask, m_colour, m_picture.data());
+    std::array<std::uint8_t, kMapPictureBytes> picture;
+    BuildColorMapPicture(map, m_mask, m_colour, picture.data());
+    m_image = BottomUpBgrImage(picture.data(), kMapWidth, kMapHeight);
 }
 
 void CColorMapPanel::paintEvent(QPaintEvent* event) {
@@ -32,11 +35,10 @@ void CColorMapPanel::paintEvent(QPaintEvent* event) {
     const QRect client = contentsRect();
     QPainter painter(this);
     painter.setClipRect(client);
-    if (!m_picture.empty()) {
+    if (!m_image.isNull()) {
         const QSize shown(static_cast<int>(kMapWidth * m_zoom + 0.5),
                           static_cast<int>(kMapHeight * m_zoom + 0.5));
-        painter.drawImage(QRect(client.topLeft(), shown),
-                          BottomUpBgrImage(m_picture.data(), kMapWidth, kMapHeight));
+        painter.drawImage(QRect(client.topLeft(), shown), m_image);
     } else {
         painter.fillRect(client, QColor(0, 0, 128));
     }

@@ -160,7 +160,7 @@ void CKorvaView::ConnectionChanged(bool open) {
 }
 
 void CKorvaView::PictureShown(const FrameBuffer& frame) {
-    m_photo->GetBuffer() = frame;
+    m_photo->SetPicture(frame);
     m_photo->update();
 }
 

@@ -9,14 +9,8 @@ CPhotoPanel::CPhotoPanel(QWidget* parent) : QFrame(parent) {
     setLineWidth(1);
 }
 
-CPhotoPanel::~CPhotoPanel() = default;
-
-FrameBuffer& CPhotoPanel::GetBuffer() {
-    if (!m_picture) {
-        // Left as it comes: the poll decodes into it before the panel is next painted.
-        m_picture = std::make_unique<FrameBuffer>();
-    }
-    return *m_picture;
+void CPhotoPanel::SetPicture(const FrameBuffer& frame) {
+    m_image = BottomUpBgrImage(frame.data(), kFrameWidth, kFrameHeight);
 }
 
 void CPhotoPanel::paintEvent(QPaintEvent* event) {
@@ -29,9 +23,9 @@ void CPhotoPanel::paintEvent(QPaintEvent* event) {
                        shown);
     QPainter painter(this);
     painter.setClipRect(client);
-    if (m_picture) {
+    if (!m_image.isNull()) {
         // Without SmoothPixmapTransform a scaled image is drawn pixel by pixel.
-        painter.drawImage(target, BottomUpBgrImage(m_picture->data(), kFrameWidth, kFrameHeight));
+        painter.drawImage(target, m_image);
     } else {
         painter.fillRect(target, QColor(0, 0, 128));
     }

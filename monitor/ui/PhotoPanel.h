@@ -1,10 +1,9 @@
 #pragma once
 // The camera picture, 176 x 144 pixels drawn 1:1 (or zoomed, pixel by pixel) in the middle of
-// the panel; navy until the poll first asks for the panel's frame buffer.
+// the panel; navy until the first picture arrives.
 
 #include <QFrame>
-
-#include <memory>
+#include <QImage>
 
 #include "frames/FrameBuffer.h"
 
@@ -12,11 +11,12 @@ class CPhotoPanel : public QFrame {
     Q_OBJECT
 public:
     explicit CPhotoPanel(QWidget* parent = nullptr);
-    ~CPhotoPanel() override;
 
-    // The panel's picture, made on first use; the poll decodes straight into it.
-    [[nodiscard]] FrameBuffer& GetBuffer();
-    [[nodiscard]] bool HasBuffer() const { return m_picture != nullptr; }
+    // The picture is turned into an image here, once, so that painting only draws it; the
+    // caller repaints.
+    void SetPicture(const FrameBuffer& frame);
+    // What the panel draws: a null image until the first picture.
+    [[nodiscard]] const QImage& Picture() const { return m_image; }
     // Each picture pixel becomes a zoom x zoom block, never smoothed.
     void SetZoom(double zoom) { m_zoom = zoom; }
 
@@ -24,6 +24,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::unique_ptr<FrameBuffer> m_picture;
+    QImage m_image;
     double m_zoom = 1.0;
 };

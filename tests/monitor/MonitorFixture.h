@@ -14,6 +14,9 @@
 #include <ostream>
 #include <vector>
 
+#include "frames/FrameBuffer.h"
+#include "monitor/core/MonitorSession.h"
+#include "monitor/core/SessionListener.h"
 #include "monitor/ui/ConnectDlg.h"
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/KorvaDoc.h"
@@ -52,6 +55,30 @@ inline void PrintTo(const QColor& colour, std::ostream* out) {
 // Answers every connection dialog: fill (if given) changes the controls, then "Connect..." is
 // pressed; the dialog's result is returned. Other dialogs are accepted at once.
 DialogRunner AcceptConnectDialog(std::function<void(CConnectDlg&)> fill = {});
+
+// The last picture the session showed, caught beside the window while this lives.
+class ShownPicture : private SessionListener {
+public:
+    explicit ShownPicture(MonitorSession& session) : m_session(session) {
+        m_session.AddListener(this);
+    }
+    ~ShownPicture() override { m_session.RemoveListener(this); }
+    ShownPicture(const ShownPicture&) = delete;
+    ShownPicture& operator=(const ShownPicture&) = delete;
+
+    // Null until a picture was shown.
+    [[nodiscard]] const FrameBuffer* Last() const { return m_shown ? &m_last : nullptr; }
+
+private:
+    void PictureShown(const FrameBuffer& frame) override {
+        m_last = frame;
+        m_shown = true;
+    }
+
+    MonitorSession& m_session;
+    FrameBuffer m_last{};
+    bool m_shown = false;
+};
 
 class MonitorTest : public ::testing::Test {
 protected:

@@ -1,6 +1,10 @@
 // Guards what the picture panels and the radars draw: navy before the first picture, the
-// decoded camera picture and the colour maps after a tick, and the radar geometry.
+// decoded camera picture and the colour maps after a tick, each made into an image once when it
+// arrives and drawn unchanged by every paint, and the radar geometry.
 #include <QImage>
+
+#include <algorithm>
+#include <vector>
 
 #include "frames/ColorDetectMap.h"
 #include "link/Protocol.h"
@@ -61,10 +65,11 @@ TEST_F(MonitorTest, TickShowsTheDecodedPictureAndTheColourMaps) {
     map[71 * 88 + 0] = 0xFF;   // bottom row, first 16 cells are blanked on receipt
     map[71 * 88 + 20] = 0x80;  // bottom row, cell 20: channel 7
     m_sim->QueuePayload(Command::ColorMap, map);
+    const ShownPicture shown(Doc().Session());
     View().OnTimer();
 
-    ASSERT_TRUE(View().PhotoPanel()->HasBuffer());
-    const FrameBuffer& frame = View().PhotoPanel()->GetBuffer();
+    ASSERT_NE(shown.Last(), nullptr);
+    const FrameBuffer& frame = *shown.Last();
     const QImage photo = ClientImage(View().PhotoPanel());
     for (const QPoint p : {QPoint(0, 0), QPoint(175, 0), QPoint(0, 143), QPoint(90, 70)}) {
         EXPECT_EQ(PixelAt(photo, p.x(), p.y()), FramePixel(frame, p.x(), p.y()))
@@ -95,6 +100,86 @@ TEST_F(MonitorTest, FailedMapFetchLeavesTheMapsAsTheyWere) {
     View().OnTimer();
     EXPECT_EQ(PixelAt(ClientImage(View().MapPanel(0)), 40, 40), QColor(255, 0, 0));
     EXPECT_EQ(PixelAt(ClientImage(View().MapPanel(1)), 40, 40), kGrey);
+}
+
+namespace {
+
+// A picture panel whose client area is exactly width x height.
+template <typename Panel>
+void SizeClientArea(Panel& panel, int width, int height) {
+    panel.resize(width + 2, height + 2);
+    panel.resize(QSize(width, height) + (panel.size() - panel.contentsRect().size()));
+}
+
+// A frame in which every pixel differs from its neighbours: blue x, green y, red x + y.
+FrameBuffer PatternFrame(int shift) {
+    FrameBuffer frame{};
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const auto at =
+                static_cast<std::size_t>((kFrameHeight - 1 - y) * kFrameRowBytes + x * 3);
+            frame[at] = static_cast<std::uint8_t>(x + shift);
+            frame[at + 1] = static_cast<std::uint8_t>(y + shift);
+            frame[at + 2] = static_cast<std::uint8_t>(x + y + shift);
+        }
+    }
+    return frame;
+}
+
+QImage FrameImage(const FrameBuffer& frame) {
+    QImage image(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            image.setPixelColor(x, y, FramePixel(frame, x, y));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+// Painting draws the image made when the picture arrived: the same image every time (its
+// cache key stays), with the picture's own pixels, whatever becomes of the caller's buffer.
+TEST(PicturePanelPainting, PhotoIsConvertedOnceWhenItArrivesAndEveryPaintDrawsItUnchanged) {
+    CPhotoPanel panel;
+    SizeClientArea(panel, kFrameWidth, kFrameHeight);
+    for (const int shift : {0, 77}) {
+        SCOPED_TRACE(shift);
+        FrameBuffer frame = PatternFrame(shift);
+        const QImage expected = FrameImage(frame);
+        const qint64 previous = panel.Picture().cacheKey();
+        panel.SetPicture(frame);
+        frame.fill(0);
+        const qint64 made = panel.Picture().cacheKey();
+        EXPECT_NE(made, previous);
+        for (int paint = 0; paint < 3; ++paint) {
+            EXPECT_EQ(ClientImage(&panel).convertToFormat(QImage::Format_RGB32), expected) << paint;
+            EXPECT_EQ(panel.Picture().cacheKey(), made) << paint;
+        }
+    }
+}
+
+TEST(PicturePanelPainting, MapIsBuiltOnceWhenItArrivesAndEveryPaintDrawsItUnchanged) {
+    const ColorChannel& channel = kColorChannels[3];
+    CColorMapPanel panel;
+    SizeClientArea(panel, 88, 72);
+    panel.SetChannel(static_cast<std::uint8_t>(1u << 3), channel.colour);
+    std::vector<std::uint8_t> map(kColorMapBytes, 0);
+    QImage expected(88, 72, QImage::Format_RGB32);
+    for (int y = 0; y < 72; ++y) {
+        for (int x = 0; x < 88; ++x) {
+            const bool detected = (x * 3 + y) % 5 == 0;
+            map[static_cast<std::size_t>(y * 88 + x)] = detected ? 0x08 : 0xF7;
+            expected.setPixelColor(x, y, detected ? ColourOf(channel.colour) : kGrey);
+        }
+    }
+    panel.SetMap(map.data());
+    std::fill(map.begin(), map.end(), 0x08);
+    const qint64 made = panel.Picture().cacheKey();
+    for (int paint = 0; paint < 3; ++paint) {
+        EXPECT_EQ(ClientImage(&panel).convertToFormat(QImage::Format_RGB32), expected) << paint;
+        EXPECT_EQ(panel.Picture().cacheKey(), made) << paint;
+    }
 }
 
 // A radar whose client area is exactly width x height.

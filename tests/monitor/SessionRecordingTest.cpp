@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "monitor/ui/LinkStatusBar.h"
-#include "monitor/ui/PhotoPanel.h"
 #include "monitor/ui/SessionReportSave.h"
 #include "record/JsonText.h"
 #include "record/McapReader.h"
@@ -114,10 +113,11 @@ protected:
     // Ticks run by the test; the picture of each tick is kept.
     std::vector<FrameBuffer> Tick(int ticks) {
         std::vector<FrameBuffer> pictures;
+        const ShownPicture shown(Doc().Session());
         for (int i = 0; i < ticks; ++i) {
             QTest::qWait(120);  // the simulated robot makes events every 100 ms
             View().OnTimer();
-            pictures.push_back(View().PhotoPanel()->GetBuffer());
+            pictures.push_back(shown.Last() != nullptr ? *shown.Last() : FrameBuffer{});
         }
         return pictures;
     }

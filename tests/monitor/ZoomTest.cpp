@@ -175,9 +175,10 @@ TEST_F(MonitorTest, PicturesAreZoomedPixelByPixelWithoutSmoothing) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
     m_app->MainFrame()->SetZoomPercent(300);
+    const ShownPicture caught(Doc().Session());
     View().OnTimer();
-    ASSERT_TRUE(View().PhotoPanel()->HasBuffer());
-    const FrameBuffer& frame = View().PhotoPanel()->GetBuffer();
+    ASSERT_NE(caught.Last(), nullptr);
+    const FrameBuffer& frame = *caught.Last();
     const QImage shown = View().PhotoPanel()->grab(View().PhotoPanel()->contentsRect()).toImage();
     ASSERT_EQ(shown.size(), QSize(528, 432));
     int compared = 0;
