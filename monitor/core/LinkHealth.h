@@ -17,7 +17,6 @@ public:
     bool AddTick(bool everyStepFailed, bool peerClosed);
 
     [[nodiscard]] LinkState State() const { return m_state; }
-    [[nodiscard]] int FailedTicksInARow() const { return m_failedInARow; }
 
 private:
     void Set(LinkState state) {

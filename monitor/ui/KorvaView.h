@@ -25,8 +25,6 @@ public:
     CKorvaView(CKorvaDoc& document, QWidget* parent = nullptr);
     ~CKorvaView() override;
 
-    [[nodiscard]] CKorvaDoc& GetDocument() const { return m_document; }
-
     // Set-up: sizes the panels, resets the event log and the dictionary, connects, shows the
     // outcome. Runs at start and whenever the document is renewed or opened.
     void OnInitialUpdate();

@@ -12,9 +12,6 @@ public:
     explicit CStopSignals(QObject* parent = nullptr);
     ~CStopSignals() override;  // restores the default handlers
 
-    // False when the pipe or the handlers could not be set up.
-    [[nodiscard]] bool Installed() const { return m_notifier != nullptr; }
-
 signals:
     void StopRequested(int signalNumber);
 
