@@ -6,6 +6,7 @@ add_library(korva_monitor_core STATIC
     core/SemDataTables.cpp
     core/SequenceCheck.cpp
     core/VoiceLines.cpp
+    core/VoiceNames.cpp
     core/MoodStore.cpp
     core/RadarFeed.cpp
     core/RadarGeometry.cpp

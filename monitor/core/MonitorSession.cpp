@@ -183,6 +183,7 @@ ConnectResult MonitorSession::JudgeConnection(const ConnectOutcome& outcome) {
     m_stickCode = ::StickCode(reply.stickType, reply.language);
     m_softwareVersion = std::to_string(reply.major) + '.' + (reply.minor < 10 ? "0" : "") +
                         std::to_string(reply.minor);
+    m_voiceNames = VoiceNames::Read(VoiceNameFile(), m_stickCode);
     m_connectFailure = ConnectFailure::None;
     result.accepted = true;
     return result;
@@ -231,8 +232,7 @@ void MonitorSession::PublishConnection() {
         return;
     }
     const std::string lines[] = {"Connected to '" + AddressText() + "'",
-                                 " memory stick ERF-" + m_stickCode,
-                                 LanguageTitle(VoiceNameFile(), m_stickCode)};
+                                 " memory stick ERF-" + m_stickCode, m_voiceNames.Title()};
     for (const std::string& line : lines) {
         Announce(line);
     }
@@ -352,7 +352,7 @@ void MonitorSession::ShowRecord(const std::uint8_t* record, TickTraffic& traffic
     if (StoreMood(m_moods, body)) {
         PublishMoods();
     }
-    if (const auto voice = VoiceCommandLine(body, m_stickCode, VoiceNameFile())) {
+    if (const auto voice = VoiceCommandLine(body, m_voiceNames)) {
         Notify([&](SessionListener& l) { l.VoiceCommandAdded(*voice); });
     }
     if (const auto change = RadarUpdateFor(body)) {
@@ -365,7 +365,7 @@ bool MonitorSession::ShowDictionary(const PollReplies& replies) {
                     replies.RepliesAfter(PollStep::Dictionary));
     if (replies.dictionaryLength == kVoiceDictBytes) {
         const std::vector<std::string> lines =
-            DictionaryLines(replies.dictionary.data(), m_stickCode, VoiceNameFile());
+            DictionaryLines(replies.dictionary.data(), m_voiceNames);
         Notify([&](SessionListener& l) { l.DictionaryShown(lines); });
     }
     return replies.dictionaryLength >= 0;

@@ -20,6 +20,7 @@
 #include "monitor/core/SessionListener.h"
 #include "monitor/core/SessionRecording.h"
 #include "monitor/core/TickReport.h"
+#include "monitor/core/VoiceNames.h"
 #include "picture/PictureKind.h"
 #include "platform/AddressText.h"
 #include "platform/LinkWorker.h"
@@ -56,7 +57,8 @@ public:
     // Read when a connection or a tick starts; the link's thread works with a copy.
     [[nodiscard]] ConnectionOptions& Options() { return m_options; }
     [[nodiscard]] const ConnectionOptions& Options() const { return m_options; }
-    // Where the voice name file is looked up (on every use); none by default.
+    // Where the voice name file is looked up; it is read once for each connection made. None
+    // by default.
     void SetVoiceNameFileLookup(std::function<std::string()> lookup);
 
     [[nodiscard]] bool IsOpen() const { return m_link.IsOpen(); }
@@ -141,6 +143,7 @@ private:
     SessionRecording m_recording;
     ConnectionOptions m_options;
     std::function<std::string()> m_voiceNameFile;
+    VoiceNames m_voiceNames;  // of the robot connected last
     std::array<std::int32_t, kMoodCount> m_moods{};
     std::string m_stickCode;
     std::string m_softwareVersion;

@@ -1,6 +1,6 @@
 #pragma once
-// Lines of the voice command list and the voice dictionary list, with names looked up in the
-// voice name file by the robot's stick code.
+// Lines of the voice command list and the voice dictionary list, with the names the voice name
+// file gives them for the robot's stick code.
 
 #include <cstdint>
 #include <optional>
@@ -8,21 +8,17 @@
 #include <vector>
 
 #include "link/Protocol.h"  // kVoiceDictBytes, the 80-byte record
+#include "monitor/core/VoiceNames.h"
 
 inline constexpr char kVoiceNameFile[] = "KORVADAT.INI";
 inline constexpr int kVoiceDictEntries = 10;  // word id and time value, 8 bytes each
 inline constexpr std::uint32_t kVoiceEventCode = 0x00010301;
 
-// Key "TITLE" of section "VCMD_<stickCode>"; "Unknown Lang" when missing or empty.
-[[nodiscard]] std::string LanguageTitle(const std::string& iniPath, const std::string& stickCode);
-
 // "VCmd#%d %s" for a VOICE event body (" - SCOLD" appended for an unfavourable mark);
 // nullopt for any other event.
 [[nodiscard]] std::optional<std::string> VoiceCommandLine(const std::uint8_t* body /* 40 bytes */,
-                                                          const std::string& stickCode,
-                                                          const std::string& iniPath);
+                                                          const VoiceNames& names);
 
 // The ten lines "%s %d (%d)" of a dictionary record: name, word id, time since entry 0 / 100.
 [[nodiscard]] std::vector<std::string> DictionaryLines(const std::uint8_t* record /* 80 bytes */,
-                                                       const std::string& stickCode,
-                                                       const std::string& iniPath);
+                                                       const VoiceNames& names);

@@ -125,7 +125,7 @@ void CheckEventRecords(RobotLink& link) {
         if (StoreMood(moods, body)) {
             FUZZ_CHECK(MoodLines(moods).size() == kEmotionCount);
         }
-        (void)VoiceCommandLine(body, kStickCode, VoiceNameFile());
+        (void)VoiceCommandLine(body, VoiceNames::Read(VoiceNameFile(), kStickCode));
         if (const auto update = RadarUpdateFor(body)) {
             FUZZ_CHECK(update->slot >= 0 && update->slot < kRadarSlots);
             FUZZ_CHECK(update->h >= -2 && update->h <= 2 && update->v >= -2 && update->v <= 2 &&
@@ -140,8 +140,9 @@ void CheckVoiceDictionary(RobotLink& link) {
         link.Request(Command::VoiceDict, record.data(), kVoiceDictBytes, kVoiceDictBytes);
     FUZZ_CHECK(length == -1 || length == 0 || length == kVoiceDictBytes);
     if (length == kVoiceDictBytes) {
-        FUZZ_CHECK(DictionaryLines(record.data(), kStickCode, VoiceNameFile()).size() ==
-                   static_cast<std::size_t>(kVoiceDictEntries));
+        FUZZ_CHECK(
+            DictionaryLines(record.data(), VoiceNames::Read(VoiceNameFile(), kStickCode)).size() ==
+            static_cast<std::size_t>(kVoiceDictEntries));
     }
 }
 

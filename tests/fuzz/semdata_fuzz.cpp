@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         }
     }
-    (void)VoiceCommandLine(body, "210AW01E", kNoFile);
-    if (DictionaryLines(record, "210AW01E", kNoFile).size() != kVoiceDictEntries) {
+    (void)VoiceCommandLine(body, VoiceNames::Read(kNoFile, "210AW01E"));
+    if (DictionaryLines(record, VoiceNames::Read(kNoFile, "210AW01E")).size() !=
+        kVoiceDictEntries) {
         __builtin_trap();
     }
     return 0;

@@ -50,6 +50,9 @@ TEST_F(MonitorTest, VoiceCommandsAreNamedFromTheFileAndScoldingsMarked) {
         if (c.file != nullptr) {
             WriteVoiceNameFile(c.file);
         }
+        // The names are read when a connection is made.
+        Doc().CloseLink();
+        ASSERT_TRUE(Doc().ReconnectQuietly());
         View().OnClearVoiceCommands();
         m_sim->QueuePayload(Command::SemData,
                             Joined({MakeSemRecord(sequence, kVoice, 0x00010005),

@@ -3,12 +3,14 @@
 // to the session writes its topics, and the picture format a tick uses is the one it was posted
 // with, however the options change while it runs (also under ThreadSanitizer). A live viewer is
 // queued exactly the messages, with the same times, that the recording of the same run holds,
-// and one who subscribes while a tick runs gets that tick's picture, never an older one.
+// and one who subscribes while a tick runs gets that tick's picture, never an older one. Voice
+// names are read once for each connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +20,8 @@
 #include "live/LiveViewers.h"
 #include "monitor/core/LiveFeed.h"
 #include "monitor/core/MonitorSession.h"
+#include "monitor/core/VoiceLines.h"
+#include "platform/IniReader.h"
 #include "record/McapReader.h"
 #include "tests/support/TestSupport.h"
 
@@ -326,5 +330,135 @@ TEST_F(MonitorSessionTest, AViewerThatSubscribesDuringATickGetsThatTicksPicture)
         const StampedMessage& picture = got.at(c.topic).front();
         EXPECT_GE(picture.timeNs, posted) << "an older picture's time";
         EXPECT_TRUE(picture.payload != before.at(c.topic).front().payload) << "the older picture";
+    }
+}
+
+namespace {
+
+// Collects the voice command and dictionary lines, and the connection's language line.
+class VoiceLog : public SessionListener {
+public:
+    void LineAdded(const std::string& line, const std::uint8_t* record, bool lost) override {
+        if (record == nullptr && !lost) {
+            ownLines.push_back(line);
+        }
+    }
+    void VoiceCommandAdded(const std::string& line) override { commands.push_back(line); }
+    void DictionaryShown(const std::vector<std::string>& lines) override { dictionary = lines; }
+
+    std::vector<std::string> ownLines;
+    std::vector<std::string> commands;
+    std::vector<std::string> dictionary;
+};
+
+// The name as one read of the file for each line gives it.
+std::string NameIn(const std::string& path, const std::string& section, const std::string& key) {
+    const std::string name = ReadIniString(path, section, key, "");
+    return name.empty() ? "?? " + key + " ??" : name;
+}
+
+std::vector<std::uint8_t> DictionaryPayload(std::int32_t firstWord) {
+    std::vector<std::uint8_t> record(kVoiceDictBytes, 0);
+    record[0] = static_cast<std::uint8_t>(firstWord);
+    return record;
+}
+
+}  // namespace
+
+TEST_F(MonitorSessionTest, VoiceNamesAreReadOncePerConnection) {
+    const std::string folder = MakeTempDir();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/KORVADAT.INI";
+    const auto write = [&path, this](const char* title, const char* name) {
+        const std::string stick = m_session.StickCode();
+        std::ofstream(path) << "[VCMD_" << stick << "]\nTITLE=" << title << "\n5=" << name
+                            << "\n[VDIC_" << stick << "]\n3=" << name << '\n';
+    };
+    int lookups = 0;
+    m_session.SetVoiceNameFileLookup([&path, &lookups] {
+        ++lookups;
+        return path;
+    });
+    const auto reconnect = [this] {
+        m_session.CloseLink();
+        m_session.Connect({});
+        m_session.WaitIdle();
+        ASSERT_TRUE(m_session.IsOpen());
+        m_session.PublishConnection();
+    };
+    const auto tick = [this](std::int32_t sequence) {
+        m_sim->QueuePayload(Command::SemData, MakeSemRecord(sequence, 0x00010301, 0x00010005));
+        m_sim->QueuePayload(Command::VoiceDict, DictionaryPayload(3));
+        Tick();
+    };
+    VoiceLog log;
+    m_session.AddListener(&log);
+
+    write("First", "sit");
+    reconnect();
+    tick(1);
+    write("Second", "stand");  // the file changes between ticks: this connection keeps its names
+    tick(2);
+    std::filesystem::remove(path);
+    tick(3);
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(log.ownLines.back(), "First");
+    EXPECT_EQ(log.commands, (std::vector<std::string>{"VCmd#5 sit", "VCmd#5 sit", "VCmd#5 sit"}));
+    EXPECT_EQ(log.dictionary.front(), "sit 3 (0)");
+
+    write("Second", "stand");
+    reconnect();  // a new connection reads the file again
+    tick(4);
+    EXPECT_EQ(lookups, 2);
+    EXPECT_EQ(log.ownLines.back(), "Second");
+    EXPECT_EQ(log.commands.back(), "VCmd#5 stand");
+    EXPECT_EQ(log.dictionary.front(), "stand 3 (0)");
+    m_session.RemoveListener(&log);
+    std::filesystem::remove_all(folder);
+}
+
+// The simulator's own session named by the sample file: every line carries the name the file
+// gives that command or word for the simulator's stick.
+TEST(MonitorSessionVoiceNames, TheSimulatorsSessionIsNamedAsTheSampleFileSays) {
+    SimOptions options;
+    options.eventsPerReply = 40;  // one event in ten is a voice
+    RunningSim sim = StartSimOnUniqueAddress(options);
+    ASSERT_TRUE(sim.Started());
+    const std::string sample = std::string(KORVA_SOURCE_DIR) + "/monitor/KORVADAT.INI";
+    MonitorSession session;
+    session.SetVoiceNameFileLookup([&sample] { return sample; });
+    session.Options().address = sim.address;
+    session.Connect({});
+    session.WaitIdle();
+    ASSERT_TRUE(session.IsOpen());
+    VoiceLog log;
+    session.AddListener(&log);
+    session.PublishConnection();
+    for (int tick = 0; tick < 5; ++tick) {
+        session.StartTick();
+        session.WaitIdle();
+    }
+    session.RemoveListener(&log);
+
+    const std::string stick = session.StickCode();
+    EXPECT_EQ(log.ownLines.back(), ReadIniString(sample, "VCMD_" + stick, "TITLE", ""));
+    ASSERT_FALSE(log.commands.empty());
+    for (const std::string& line : log.commands) {
+        // "VCmd#<n> <name>", perhaps with " - SCOLD"
+        const std::string number = line.substr(5, line.find(' ') - 5);
+        std::string name = line.substr(line.find(' ') + 1);
+        if (name.size() > 8 && name.ends_with(" - SCOLD")) {
+            name.resize(name.size() - 8);
+        }
+        EXPECT_EQ(name, NameIn(sample, "VCMD_" + stick, number)) << line;
+    }
+    ASSERT_EQ(log.dictionary.size(), static_cast<std::size_t>(kVoiceDictEntries));
+    for (const std::string& line : log.dictionary) {
+        // "<name> <word id> (<time>)"
+        const std::size_t time = line.rfind(" (");
+        const std::size_t id = line.rfind(' ', time - 1);
+        EXPECT_EQ(line.substr(0, id),
+                  NameIn(sample, "VDIC_" + stick, line.substr(id + 1, time - id - 1)))
+            << line;
     }
 }

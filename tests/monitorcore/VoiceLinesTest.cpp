@@ -78,27 +78,31 @@ TEST_F(VoiceNameFile, VoiceCommandLinesNameTheCommandOrShowItsNumber) {
     };
     for (const Case& c : cases) {
         const SemBody body = VoiceBody(c.subCode);
-        EXPECT_EQ(VoiceCommandLine(body.data(), c.stickCode, m_path), c.line) << c.what;
+        EXPECT_EQ(VoiceCommandLine(body.data(), VoiceNames::Read(m_path, c.stickCode)), c.line)
+            << c.what;
     }
 }
 
 TEST_F(VoiceNameFile, VoiceCommandLinesWithoutTheFileShowNumbers) {
     const SemBody body = VoiceBody(0x00020005);
-    EXPECT_EQ(VoiceCommandLine(body.data(), "210AW01E", MissingPath()), "VCmd#5 ?? 5 ?? - SCOLD");
+    EXPECT_EQ(VoiceCommandLine(body.data(), VoiceNames::Read(MissingPath(), "210AW01E")),
+              "VCmd#5 ?? 5 ?? - SCOLD");
 }
 
 TEST_F(VoiceNameFile, OtherEventsGiveNoVoiceCommandLine) {
     Write(kNames);
     for (const std::uint32_t code : {0x00020101U, 0x00010302U, 0x00060301U, 0U}) {
         const SemBody body = MakeSemBody({.code = code, .subCode = 0x00010005});
-        EXPECT_EQ(VoiceCommandLine(body.data(), "210AW01E", m_path), std::nullopt) << code;
+        EXPECT_EQ(VoiceCommandLine(body.data(), VoiceNames::Read(m_path, "210AW01E")), std::nullopt)
+            << code;
     }
 }
 
 TEST_F(VoiceNameFile, LostVoiceRecordsAreListedToo) {
     Write(kNames);
     const SemBody body = MakeSemBody({.code = kVoiceEventCode, .subCode = 0x00010005, .status = 2});
-    EXPECT_EQ(VoiceCommandLine(body.data(), "210AW01E", m_path), "VCmd#5 Sit down");
+    EXPECT_EQ(VoiceCommandLine(body.data(), VoiceNames::Read(m_path, "210AW01E")),
+              "VCmd#5 Sit down");
 }
 
 TEST_F(VoiceNameFile, DictionaryLinesShowNameIdAndTimeSinceTheFirstEntry) {
@@ -109,12 +113,12 @@ TEST_F(VoiceNameFile, DictionaryLinesShowNameIdAndTimeSinceTheFirstEntry) {
         "?? 0 ?? 0 (-50)", "?? 0 ?? 0 (-50)", "?? 0 ?? 0 (-50)",   "?? 0 ?? 0 (-50)",
         "?? 0 ?? 0 (-50)", "?? 0 ?? 0 (-50)",
     };
-    EXPECT_EQ(DictionaryLines(record.data(), "210AW01E", m_path), expected);
+    EXPECT_EQ(DictionaryLines(record.data(), VoiceNames::Read(m_path, "210AW01E")), expected);
 }
 
 TEST_F(VoiceNameFile, DictionaryLinesWithoutTheFileShowNumbers) {
     const auto record = DictRecord({{17, 5000}, {3, 4750}});
-    const auto lines = DictionaryLines(record.data(), "210AW01E", MissingPath());
+    const auto lines = DictionaryLines(record.data(), VoiceNames::Read(MissingPath(), "210AW01E"));
     ASSERT_EQ(lines.size(), 10U);
     EXPECT_EQ(lines[0], "?? 17 ?? 17 (0)");
     EXPECT_EQ(lines[1], "?? 3 ?? 3 (-2)");
@@ -126,7 +130,7 @@ TEST_F(VoiceNameFile, DictionaryTimesWrapInThirtyTwoBitsAndTruncateTowardZero) {
                                     {3, 0x7FFFFF9C},    // 99 before: -0.99 truncates to 0
                                     {4, 0x7FFFFF9A},    // 101 before: -1.01 truncates to -1
                                     {5, 0xFFFFFFFF}});  // 2^31 after: wraps to the most negative
-    const auto lines = DictionaryLines(record.data(), "X", MissingPath());
+    const auto lines = DictionaryLines(record.data(), VoiceNames::Read(MissingPath(), "X"));
     EXPECT_EQ(lines[1], "?? 2 ?? 2 (0)");
     EXPECT_EQ(lines[2], "?? 3 ?? 3 (0)");
     EXPECT_EQ(lines[3], "?? 4 ?? 4 (-1)");
@@ -135,20 +139,20 @@ TEST_F(VoiceNameFile, DictionaryTimesWrapInThirtyTwoBitsAndTruncateTowardZero) {
 
 TEST_F(VoiceNameFile, LanguageTitleComesFromTheStickSectionOrDefaults) {
     Write(kNames + std::string("[VCMD_220AW02E]\nTITLE=\n"));
-    EXPECT_EQ(LanguageTitle(m_path, "210AW01E"), "English");
-    EXPECT_EQ(LanguageTitle(m_path, "220AW01J"), "Unknown Lang");  // no TITLE key
-    EXPECT_EQ(LanguageTitle(m_path, "220AW02E"), "Unknown Lang");  // empty TITLE
-    EXPECT_EQ(LanguageTitle(m_path, "210AW06G"), "Unknown Lang");  // no section
-    EXPECT_EQ(LanguageTitle(MissingPath(), "210AW01E"), "Unknown Lang");
+    EXPECT_EQ(VoiceNames::Read(m_path, "210AW01E").Title(), "English");
+    EXPECT_EQ(VoiceNames::Read(m_path, "220AW01J").Title(), "Unknown Lang");  // no TITLE key
+    EXPECT_EQ(VoiceNames::Read(m_path, "220AW02E").Title(), "Unknown Lang");  // empty TITLE
+    EXPECT_EQ(VoiceNames::Read(m_path, "210AW06G").Title(), "Unknown Lang");  // no section
+    EXPECT_EQ(VoiceNames::Read(MissingPath(), "210AW01E").Title(), "Unknown Lang");
 }
 
 TEST_F(VoiceNameFile, NamesKeepAtMostSixtyThreeCharacters) {
     const std::string longName(80, 'n');
     Write("[VCMD_210AW01E]\n5=" + longName + "\nTITLE=" + longName + "\n");
     const SemBody body = VoiceBody(0x00020005);
-    EXPECT_EQ(VoiceCommandLine(body.data(), "210AW01E", m_path),
+    EXPECT_EQ(VoiceCommandLine(body.data(), VoiceNames::Read(m_path, "210AW01E")),
               "VCmd#5 " + std::string(63, 'n') + " - SCOLD");
-    EXPECT_EQ(LanguageTitle(m_path, "210AW01E"), std::string(63, 'n'));
+    EXPECT_EQ(VoiceNames::Read(m_path, "210AW01E").Title(), std::string(63, 'n'));
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ protected:
         const std::string path = FindVoiceNameFile(VoiceNameFileCandidates(Folders()));
         return path.empty() ? std::string() : ReadIniTitle(path);
     }
-    static std::string ReadIniTitle(const std::string& path) { return LanguageTitle(path, "X"); }
+    static std::string ReadIniTitle(const std::string& path) {
+        return VoiceNames::Read(path, "X").Title();
+    }
 
     fs::path m_root;
     fs::path m_previous;
@@ -105,7 +107,7 @@ TEST_F(VoiceNameSearch, SkipsFoldersNotGivenAndFilesThatAreNotReadableFiles) {
 TEST(SampleVoiceNameFile, NamesEveryCommandAndWordTheSimulatorSends) {
     const std::string sample = std::string(KORVA_SOURCE_DIR) + "/monitor/KORVADAT.INI";
     const std::string stick = "210AW01E";  // the simulator's default stick and language
-    EXPECT_EQ(LanguageTitle(sample, stick), "English (simulator)");
+    EXPECT_EQ(VoiceNames::Read(sample, stick).Title(), "English (simulator)");
     for (int command = 1; command <= kSimVoiceCommandCount; ++command) {
         const std::string key = std::to_string(command);
         EXPECT_NE(ReadIniString(sample, "VCMD_" + stick, key, ""), "") << "command " << command;
