@@ -13,6 +13,7 @@
 
 #include "audio/RobotAudio.h"
 #include "monitor/core/KorvalisOptions.h"
+#include "monitor/core/ProgramName.h"
 #include "monitor/ui/AboutDlg.h"
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/KorvaDoc.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kStopSoundWaitMs = 1000;  // queued sound may finish playing, no longer
-constexpr char kProgramName[] = "Korvalis";
 
 // Why a file named on the command line cannot be the document, in the system's words.
 QString WhyNotADocument(const QString& path) {
@@ -128,7 +128,10 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
 
     m_document = std::make_unique<CKorvaDoc>();
     ApplyOptions(options, *m_document);
-    m_frame = std::make_unique<CMainFrame>(*this, *m_document);
+    m_frame = std::make_unique<CMainFrame>(*m_document);
+    connect(m_frame.get(), &CMainFrame::AboutRequested, this, &CKorvalisApp::OnAppAbout);
+    connect(m_frame.get(), &CMainFrame::NewFileRequested, this, &CKorvalisApp::OnFileNew);
+    connect(m_frame.get(), &CMainFrame::OpenFileRequested, this, &CKorvalisApp::OpenDocumentFile);
     if (options.connect || options.reconnect) {
         m_frame->UseReconnectChoiceOfThisRun(options.reconnect);
     }

@@ -7,8 +7,8 @@
 #include "live/LiveServer.h"
 #include "monitor/core/LiveFeed.h"
 #include "monitor/core/MonitorSession.h"
+#include "monitor/core/ProgramName.h"
 #include "monitor/core/StatusText.h"
-#include "monitor/ui/MainFrame.h"
 
 CLiveShare::CLiveShare(MonitorSession& session, QObject* parent)
     : QObject(parent), m_session(session) {}
@@ -23,7 +23,7 @@ bool CLiveShare::Start(const LiveEndpoint& endpoint, const std::vector<std::stri
     settings.address = QHostAddress(QString::fromStdString(FormatDottedAddress(endpoint.address)));
     settings.port = static_cast<quint16>(endpoint.port);
     settings.extraOrigins = origins;
-    auto server = std::make_unique<LiveServer>(kFrameTitle);
+    auto server = std::make_unique<LiveServer>(kProgramName);
     if (!server->Listen(settings)) {
         m_error = server->ErrorText();
         return false;

@@ -16,11 +16,11 @@
 #include <iterator>
 
 #include "monitor/core/KorvalisOptions.h"
+#include "monitor/core/ProgramName.h"
 #include "monitor/core/WindowFit.h"
 #include "monitor/ui/FormScroller.h"
 #include "monitor/ui/KorvaDoc.h"
 #include "monitor/ui/KorvaView.h"
-#include "monitor/ui/KorvalisApp.h"
 #include "monitor/ui/LinkStatusBar.h"
 #include "monitor/ui/LinkWatch.h"
 #include "monitor/ui/LiveShare.h"
@@ -40,7 +40,7 @@ constexpr int kVisibleCorner = 40;  // pixels of the window's corner that must b
 
 }  // namespace
 
-CMainFrame::CMainFrame(CKorvalisApp& app, CKorvaDoc& document) : m_app(app), m_document(document) {
+CMainFrame::CMainFrame(CKorvaDoc& document) : m_document(document) {
     setObjectName(QStringLiteral("mainFrame"));
     InitMonitorResources();
     setWindowIcon(QIcon(QStringLiteral(":/monitor/korvalis.xpm")));
@@ -110,7 +110,7 @@ void CMainFrame::CreateMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Korvalis..."));
     about->setObjectName(QStringLiteral("aboutAction"));
-    connect(about, &QAction::triggered, &m_app, &CKorvalisApp::OnAppAbout);
+    connect(about, &QAction::triggered, this, &CMainFrame::AboutRequested);
 }
 
 // Window-wide keys for the three file commands, answered wherever the focus is.
@@ -118,7 +118,7 @@ void CMainFrame::CreateAccelerators() {
     auto* newFile = new QAction(this);
     newFile->setObjectName(QStringLiteral("newAction"));
     newFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newFile, &QAction::triggered, &m_app, &CKorvalisApp::OnFileNew);
+    connect(newFile, &QAction::triggered, this, &CMainFrame::NewFileRequested);
     addAction(newFile);
 
     auto* openFile = new QAction(this);
@@ -289,7 +289,7 @@ void CMainFrame::OnFileOpen() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
                                                       QStringLiteral("All Files (*.*)"));
     if (!path.isEmpty()) {
-        m_app.OpenDocumentFile(path);
+        emit OpenFileRequested(path);
     }
 }
 
@@ -352,7 +352,7 @@ void CMainFrame::RebuildRecentFileItems() {
         auto* item = new QAction(
             QStringLiteral("&%1 %2").arg(i + 1).arg(QString(path).replace('&', "&&")), m_aiboMenu);
         item->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
-        connect(item, &QAction::triggered, this, [this, path] { m_app.OpenDocumentFile(path); });
+        connect(item, &QAction::triggered, this, [this, path] { emit OpenFileRequested(path); });
         m_aiboMenu->insertAction(m_recentEnd, item);
         m_recentItems.append(item);
     }
@@ -492,5 +492,5 @@ void CMainFrame::StopRecording() {
 }
 
 void CMainFrame::UpdateCaption(const QString& documentTitle) {
-    setWindowTitle(documentTitle + QStringLiteral(" - ") + QString::fromUtf8(kFrameTitle));
+    setWindowTitle(documentTitle + QStringLiteral(" - ") + QString::fromUtf8(kProgramName));
 }

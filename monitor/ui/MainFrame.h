@@ -11,7 +11,6 @@
 
 class CKorvaDoc;
 class CKorvaView;
-class CKorvalisApp;
 class CFormScroller;
 class CLinkStatusBar;
 class CLinkWatch;
@@ -21,14 +20,13 @@ class QAction;
 class QMenu;
 class QScreen;
 
-inline constexpr char kFrameTitle[] = "Korvalis";
 inline constexpr int kRecentFileCount = 4;
 inline constexpr int kZoomSteps[] = {100, 150, 200, 300};  // per cent
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    CMainFrame(CKorvalisApp& app, CKorvaDoc& document);
+    explicit CMainFrame(CKorvaDoc& document);
     // Viewers are let go while the status bar that counts them still stands.
     ~CMainFrame() override;
 
@@ -81,6 +79,13 @@ public:
                                           const std::vector<std::string>& origins);
     [[nodiscard]] CLiveShare* LiveShare() const { return m_liveShare; }
 
+signals:
+    // "Help > About Korvalis...", Ctrl+N, and a file chosen to open (Ctrl+O or a recent file):
+    // the application's own commands, for whoever made the frame to answer.
+    void AboutRequested();
+    void NewFileRequested();
+    void OpenFileRequested(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The window manager's frame is known once the window is shown: the fit counts it then.
@@ -109,7 +114,6 @@ private:
     [[nodiscard]] bool StartSharing(const LiveEndpoint& endpoint,
                                     const std::vector<std::string>& origins);
 
-    CKorvalisApp& m_app;
     CKorvaDoc& m_document;
     CKorvaView* m_view = nullptr;
     CFormScroller* m_scroller = nullptr;
