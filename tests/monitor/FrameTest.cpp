@@ -101,6 +101,44 @@ TEST_F(MonitorTest, MenusCaptionAndRecentFilesFollowTheDocument) {
     EXPECT_EQ(AiboMenuItems(*m_app->MainFrame()).mid(8, 2), (QStringList{"&1 " + first, "-"}));
 }
 
+// The frame's items for the application's own commands reach it: About shows its box, Ctrl+N
+// asks for the connection again, a recent file opens that document.
+TEST_F(MonitorTest, AboutNewAndOpenItemsOfTheFrameRunTheApplicationsCommands) {
+    ASSERT_TRUE(StartMonitor());
+    CMainFrame& frame = *m_app->MainFrame();
+    const QString document = QFileInfo("listed.kor").absoluteFilePath();
+    std::ofstream("listed.kor") << "anything";
+    frame.AddRecentFile(document);
+    QStringList dialogs;
+    SetDialogRunner([&](QDialog& dialog) {
+        dialogs.append(dialog.windowTitle());
+        if (auto* connect = qobject_cast<CConnectDlg*>(&dialog)) {
+            connect->accept();
+            return connect->result();
+        }
+        return static_cast<int>(QDialog::Accepted);
+    });
+
+    const struct {
+        const char* item;
+        QStringList dialogs;
+        QString caption;
+    } cases[] = {
+        {"aboutAction", {"About Korvalis"}, "Untitled - Korvalis"},
+        {"newAction", {"Enter AIBO's IP Address"}, "Untitled - Korvalis"},
+        {"recentFile1", {}, "listed.kor - Korvalis"},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.item);
+        dialogs.clear();
+        auto* item = frame.findChild<QAction*>(QString::fromUtf8(step.item));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_EQ(dialogs, step.dialogs);
+        EXPECT_EQ(frame.windowTitle(), step.caption);
+    }
+}
+
 TEST_F(MonitorTest, NewDocumentWhileConnectedAsksAgainWithoutClosingTheLink) {
     StartSim();
     ASSERT_TRUE(StartMonitor());
