@@ -20,9 +20,9 @@ public:
 
     // Start-up with the program's arguments (without the program name): "--address A.B.C.D"
     // puts that address into the connection dialog; a file name opens that document instead of
-    // asking. An unattended run adds --connect (the dialog counts as confirmed), --poll MS,
-    // --audio, --jpeg, --quit-after SECONDS, --stats and --reconnect. False when the user cancelled
-    // the connection dialog: the program ends.
+    // asking. An unattended run adds --connect (the dialog counts as confirmed) and the other
+    // options ParseKorvalisOptions reads (--poll, --record, --live, ...). False when the program
+    // ends at once: the user cancelled the connection dialog, or ExitCode says what failed.
     [[nodiscard]] bool InitInstance(const QStringList& arguments);
     // After the message loop: prints the --stats line; a --record recording that lost data
     // sets the exit code.

@@ -70,11 +70,13 @@ public:
     void UseReconnectChoiceOfThisRun(bool on);
 
     // "Aibo > Share Live": serves the session to live viewers at 127.0.0.1:8765 while checked,
-    // remembered for the next run. A run's own --live serves at its endpoint instead, leaving
-    // the remembered choice as it is. False when it cannot listen (the message says why).
+    // remembered for the next run. When it cannot listen, a message says why and the item
+    // stays unchecked.
     void OnShareLive(bool on);
     // Shares again when the last window run left it on (a window run without --live).
     void ResumeSharingLive();
+    // A run's own --live: serves at its endpoint, leaving the remembered choice as it is;
+    // false when it cannot listen (the message says why).
     [[nodiscard]] bool ShareLiveOfThisRun(const LiveEndpoint& endpoint,
                                           const std::vector<std::string>& origins);
     [[nodiscard]] CLiveShare* LiveShare() const { return m_liveShare; }
