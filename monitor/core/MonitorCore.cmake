@@ -17,6 +17,7 @@ add_library(korva_monitor_core STATIC
     core/SessionReport.cpp
     core/LinkFigures.cpp
     core/LinkHealth.cpp
+    core/LinkLossRule.cpp
     core/ReconnectSchedule.cpp
     core/ConnectFailure.cpp
     core/StatusText.cpp

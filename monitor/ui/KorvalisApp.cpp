@@ -18,6 +18,7 @@
 #include "monitor/ui/DialogRunner.h"
 #include "monitor/ui/KorvaDoc.h"
 #include "monitor/ui/KorvaView.h"
+#include "monitor/ui/LinkWatch.h"
 #include "monitor/ui/LiveShare.h"
 #include "monitor/ui/MainFrame.h"
 #include "monitor/ui/StopSignals.h"
@@ -135,6 +136,12 @@ bool CKorvalisApp::InitInstance(const QStringList& arguments) {
     if (options.connect || options.reconnect) {
         m_frame->UseReconnectChoiceOfThisRun(options.reconnect);
     }
+    if (options.connect) {
+        m_frame->LinkWatch()->SetUnattended(true);
+        // Queued: the tick that noticed the loss ends before the recording is waited for.
+        connect(m_frame->LinkWatch(), &CLinkWatch::RunEndRequested, this, &CKorvalisApp::OnLinkLost,
+                Qt::QueuedConnection);
+    }
     // Before the robot is connected, so a viewer may watch from the first reply; an
     // unattended run shares only when asked to, like it reconnects.
     if (options.live) {
@@ -192,6 +199,13 @@ void CKorvalisApp::OnStopSignal() {
         m_document->CloseLinkNow();
     }
     RobotAudio::CloseWithin(kStopSoundWaitMs);
+    QuitNow();
+}
+
+// Nobody is there to see the link come back: the run ends as --quit-after ends it, with 1.
+void CKorvalisApp::OnLinkLost(const QString& reason) {
+    ShowMessage(reason);
+    m_exitCode = kRunFailedExitCode;
     QuitNow();
 }
 

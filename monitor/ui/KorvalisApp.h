@@ -33,7 +33,7 @@ public:
     // wrong command line, 1 when an unattended connection failed (however the run ended),
     // the document named cannot be opened or the recording cannot be made. After
     // ExitInstance: 1 when the --record recording stopped on a failed write or could not be
-    // saved.
+    // saved, or an unattended run lost its connection without --reconnect.
     [[nodiscard]] int ExitCode() const { return m_exitCode; }
 
     // SIGINT or SIGTERM: closes the link, lets queued sound finish (at most 1 s) and ends the
@@ -53,6 +53,8 @@ public:
 private:
     void StartQuitTimer(int afterMs);
     void QuitNow();
+    // An unattended run's connection is lost without --reconnect: says why and ends with 1.
+    void OnLinkLost(const QString& reason);
 
     bool m_printStats = false;
     bool m_recordsSession = false;  // --record

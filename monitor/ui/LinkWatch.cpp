@@ -62,7 +62,7 @@ double CLinkWatch::Now() const {
 }
 
 void CLinkWatch::SetAutoReconnect(bool on) {
-    m_autoReconnect = on;
+    m_lossRule.SetReconnect(on);
     if (!on) {
         StopReconnecting();
     } else if (m_health.State() == LinkState::ConnectionLost && !ReconnectPending()) {
@@ -139,14 +139,19 @@ void CLinkWatch::OnCameraToolLaunched(bool started) {
     ShowState();
 }
 
-// The poll goes on over a lost link (a stalled robot may answer again) unless the user wants
-// reconnection: then the dead link is dropped quietly, keeping the event log as it is.
+// Reconnection drops the dead link quietly, keeping the event log as it is.
 void CLinkWatch::BecomeLost() {
     SetShaded(true);
-    if (!m_autoReconnect) {
+    const LinkLossAction action = m_lossRule.Action();
+    if (action == LinkLossAction::KeepPolling) {
         return;
     }
     m_view.StopPolling();
+    if (action == LinkLossAction::EndRun) {
+        emit RunEndRequested(QString::fromUtf8(LinkStateText(m_health.State())) +
+                             QStringLiteral(": ") + m_reason);
+        return;
+    }
     m_document.CloseLink();
     m_schedule.Reset();
     ScheduleAttempt();

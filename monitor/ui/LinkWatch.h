@@ -1,7 +1,8 @@
 #pragma once
 // Watches the link for the user: fills the status bar once a tick from what the tick did,
-// declares the connection lost (dimming the photo and map panels) and, when the user asked
-// for it, connects again on a growing back-off with no message box.
+// declares the connection lost (dimming the photo and map panels) and does what the loss rule
+// says: connects again on a growing back-off with no message box when asked to, or asks for an
+// unattended run's end.
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include "monitor/core/LinkFigures.h"
 #include "monitor/core/LinkHealth.h"
+#include "monitor/core/LinkLossRule.h"
 #include "monitor/core/ReconnectSchedule.h"
 
 class CKorvaDoc;
@@ -33,7 +35,9 @@ public:
 
     // "Aibo > Reconnect Automatically".
     void SetAutoReconnect(bool on);
-    [[nodiscard]] bool AutoReconnect() const { return m_autoReconnect; }
+    [[nodiscard]] bool AutoReconnect() const { return m_lossRule.Reconnect(); }
+    // An unattended run: a lost connection without reconnection ends it (RunEndRequested).
+    void SetUnattended(bool on) { m_lossRule.SetUnattended(on); }
     // Ends the attempts (the user connects, launches the camera tool, or the program closes).
     void StopReconnecting();
 
@@ -47,6 +51,9 @@ public:
 signals:
     // A write of the running recording failed; it takes nothing more until it is stopped.
     void RecordingFailed();
+    // The connection is lost and the run should end, with why ("connection lost: the robot
+    // closed the connection"). The poll has stopped.
+    void RunEndRequested(const QString& reason);
 
 private:
     void OnConnectStarting();
@@ -73,7 +80,7 @@ private:
     LinkHealth m_health;
     LinkFigures m_figures;
     ReconnectSchedule m_schedule;
-    bool m_autoReconnect = false;
+    LinkLossRule m_lossRule;
     bool m_cameraToolHasRobot = false;
     QString m_reason;  // why the link failed, shown after the state
     double m_lastShown = -1.0;

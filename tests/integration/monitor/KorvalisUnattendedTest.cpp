@@ -1,6 +1,7 @@
 // Guards the unattended Korvalis: it connects without its dialog, polls as told, quits on time
-// or on SIGINT/SIGTERM and reports what it did; a robot it cannot reach ends it with 1, a
-// wrong command line with 2; no message box ever waits for a user.
+// or on SIGINT/SIGTERM and reports what it did; a robot it cannot reach, or one that goes away
+// while it runs without --reconnect, ends it with 1, a wrong command line with 2; no message box
+// ever waits for a user.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -21,6 +22,7 @@
 #include "KorvaBuildInfo.h"
 
 #include "link/Protocol.h"
+#include "record/McapReader.h"
 #include "tests/integration/monitor/KorvalisProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -312,17 +314,18 @@ TEST(KorvalisUnattended, ReconnectingFollowsTheCommandLineNotTheProfile) {
                             std::chrono::seconds(20)));
         sim->DropClient();
         if (c.reconnectOption) {
-            // The first attempt comes 2 s after the loss.
+            // The first attempt comes 2 s after the loss; the run goes on until it is ended.
             EXPECT_TRUE(
                 waitFor([&] { return sim->ConnectionsServed() >= 2; }, std::chrono::seconds(20)));
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            ASSERT_TRUE(process.waitForFinished(15000));
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         } else {
-            // Twice the first attempt's delay, and more, without a second connection.
-            std::this_thread::sleep_for(std::chrono::seconds(5));
+            // The loss ends the run by itself, without a second connection.
+            ASSERT_TRUE(process.waitForFinished(15000));
+            EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
             EXPECT_EQ(sim->ConnectionsServed(), 1);
         }
-        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(15000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_EQ(QSettings(profile, QSettings::IniFormat)
                       .value("Settings/ReconnectAutomatically")
                       .toString(),
@@ -333,7 +336,8 @@ TEST(KorvalisUnattended, ReconnectingFollowsTheCommandLineNotTheProfile) {
 }
 
 // A robot that streams bytes without pause once both hellos are answered: every tick fails
-// quickly instead of discarding the stream for ever, and the run still quits on time.
+// quickly instead of discarding the stream for ever, so the link is soon found lost and the
+// run (without --reconnect) ends with 1, well within its time.
 TEST(KorvalisUnattended, FloodingRobotFailsTicksQuicklyAndTheRunQuitsOnTime) {
     SimOptions options;
     options.flood = true;
@@ -345,14 +349,15 @@ TEST(KorvalisUnattended, FloodingRobotFailsTicksQuicklyAndTheRunQuitsOnTime) {
                      "--quit-after", QString::number(kQuitAfter), "--stats"},
                     60000);
     ASSERT_TRUE(run.finished) << "still running after 60 s: a tick never ended";
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    // Start-up, then ticks of at most a few time-outs each, then the quit.
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("AIBO Korvalis!: connection lost: ")) << run.err.toStdString();
+    // Start-up, then ticks of at most a few time-outs each, then the end.
     EXPECT_LT(run.seconds, kQuitAfter + 15.0);
     const auto stats = ReadStats(run.out);
     ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
     EXPECT_GE(stats->ticks, 2);
     EXPECT_GT(stats->failedSteps, 0) << "a flood is no picture";
-    EXPECT_EQ(stats->messages, 0);
+    EXPECT_EQ(stats->messages, 1);
 }
 
 // A live view that cannot listen fails the unattended run at once, saying where and why; the
@@ -382,4 +387,57 @@ TEST(KorvalisUnattended, ALiveViewThatCannotListenEndsTheRunWithOne) {
         << run.err.toStdString();
     EXPECT_FALSE(run.out.contains("live: serving")) << run.out.toStdString();
     EXPECT_TRUE(sim->Received().empty());
+}
+
+// Nobody watches an unattended run: without --reconnect a robot that goes away ends it at once
+// with the reason and 1, its recording closed whole and its figures printed.
+TEST(KorvalisUnattended, ALostRobotEndsTheRunAtOnceWithItsReasonAndOne) {
+    RunningSim sim = StartSimOnUniqueAddress();
+    ASSERT_TRUE(sim.Started());
+    const std::string folder = MakeTempDir();
+    const std::string recording = folder + "/session.mcap";
+    std::chrono::steady_clock::time_point lostAt{};
+    bool lost = false;
+    std::thread robotGoes([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Contains(sim->Received(), Command::SemData) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        lostAt = std::chrono::steady_clock::now();
+        lost = true;
+        sim->Stop();
+    });
+    const KorvalisRun run =
+        RunKorvalis({"--address", AddressOf(sim), "--connect", "--poll", "100", "--quit-after",
+                     "60", "--stats", "--record", QString::fromStdString(recording)},
+                    90000);
+    const auto endedAt = std::chrono::steady_clock::now();
+    robotGoes.join();
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains("AIBO Korvalis!: connection lost: the robot closed the connection\n"))
+        << run.err.toStdString();
+    // The loss is noticed by the next tick, 100 ms on; the rest is the program's end.
+    const double afterLoss = std::chrono::duration<double>(endedAt - lostAt).count();
+    EXPECT_LT(afterLoss, 2.0 + 1.0) << "the run went on after its robot was gone";
+    const auto stats = ReadStats(run.out);
+    ASSERT_TRUE(stats.has_value()) << run.out.toStdString();
+    EXPECT_GT(stats->ticks, 0);
+    EXPECT_EQ(stats->messages, 1);
+
+    McapReader reader;
+    ASSERT_TRUE(reader.Open(recording));
+    std::size_t messages = 0;
+    McapReader::Message message;
+    while (reader.Next(message)) {
+        ++messages;
+    }
+    EXPECT_GT(messages, 0u);
+    EXPECT_FALSE(reader.Damaged());
+    EXPECT_TRUE(reader.ReachedDataEnd()) << "the recording was not closed";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
