@@ -90,7 +90,8 @@ void SessionMessages::PictureShown(const FrameBuffer& frame) {
     if (!replyTaken) {
         // The picture and the time of an older reply would pass for this one's.
         if (Wants(SessionChannel::kImage)) {
-            TakeText(SessionChannel::kImage, PictureMessage(frame, NowNs()), NowNs());
+            const std::uint64_t time = NowNs();
+            TakeText(SessionChannel::kImage, PictureMessage(frame, time), time);
         }
         return;
     }
