@@ -24,6 +24,25 @@ std::string SizeText(std::uint64_t bytes) {
                              : std::to_string(bytes) + " bytes";
 }
 
+// A name read from the file, fit for a one-line message: printable ASCII as it is, other bytes
+// as \xNN, and no more than a few dozen of them.
+std::string PrintableName(const std::string& name) {
+    constexpr std::size_t kMostShown = 32;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : name.substr(0, kMostShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0f];
+        }
+    }
+    return name.size() > kMostShown ? shown + "..." : shown;
+}
+
 struct DecompressorFree {
     void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
 };
@@ -379,7 +398,8 @@ bool McapReader::OpenChunk(std::vector<std::uint8_t>& content) {
         content.shrink_to_fit();
         m_chunkPosition = 0;
     } else {
-        return Fail(where + " is compressed with '" + compression + "', which is not read here");
+        return Fail(where + " is compressed with '" + PrintableName(compression) +
+                    "', which is not read here");
     }
     const std::uint8_t* plain = m_chunk.data() + m_chunkPosition;
     const std::size_t plainSize = m_chunk.size() - m_chunkPosition;

@@ -425,6 +425,17 @@ Bytes MessageBeforeItsChannel() {
                       PlainChunk(MessageRecord(7, 1000, DictionaryReply(1)))});
 }
 
+// A file whose first chunk names its compression with a line break and a line of its own.
+Bytes CompressionNameBreakingTheLine() {
+    Bytes header;
+    McapPutString(header, "");
+    McapPutString(header, "test");
+    const Bytes records = MessageRecord(1, 1000, DictionaryReply(1));
+    return ContentOf({Bytes(std::begin(kMcapMagic), std::end(kMcapMagic)),
+                      McapRecord(McapOp::Header, header),
+                      ChunkRecord("lz4\nrobotsim: fine", records.size(), 0, records)});
+}
+
 const UnplayableFile kUnplayableFiles[] = {
     {"Missing", [](const std::string& path) { return path; },
      [] { return std::string("No such file or directory"); }},
@@ -491,6 +502,13 @@ const UnplayableFile kUnplayableFiles[] = {
          return "a record in the chunk at byte " +
                 std::to_string(FirstChunkAt(MessageBeforeItsChannel())) +
                 " is a message on channel 7, which no record before it names";
+     }},
+    {"ACompressionNameThatBreaksTheLine",
+     [](const std::string& path) { return MadeFile(path, CompressionNameBreakingTheLine()); },
+     [] {
+         return "the chunk at byte " +
+                std::to_string(FirstChunkAt(CompressionNameBreakingTheLine())) +
+                " is compressed with 'lz4\\x0arobotsim: fine', which is not read here";
      }},
     {"ARecordingWithoutReplies",
      [](const std::string& path) {
