@@ -511,7 +511,7 @@ TEST(LiveServerBadViewers, MaskedFramesInAnyPiecesAreTakenWhole) {
     }
     ASSERT_TRUE(WaitSubscribed(*server, kLog));
     EXPECT_EQ(server->ViewerCount(), 1u);
-    // A text too long for the server is refused as before, not taken for an unmasked one.
+    // A masked text too long for the server is refused for its size, not taken for an unmasked one.
     viewer.socket.write(RawViewer::FrameBytes(0x1, longText));
     int closeCode = 0;
     EXPECT_TRUE(WaitFor([&] {

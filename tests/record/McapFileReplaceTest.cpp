@@ -100,7 +100,8 @@ TEST_F(McapFileReplace, AFileBeingReplacedStaysWholeUntilTheRecordingHasStarted)
     }
 }
 
-// Beside the target, the new file reaches the full disk first: the old one is not touched.
+// The new file is written beside the target, so a full disk stops it there: the old one stays
+// whole.
 TEST_F(McapFileReplace, AStartThatFailsLeavesTheFolderAsItWas) {
     const std::string existing = PathOf("old.mcap");
     std::ofstream(existing) << kOld;

@@ -223,9 +223,9 @@ TEST(KorvalisRecording, AFileSizeLimitStopsTheRecordingWithItsMessageNotASignal)
     std::filesystem::remove_all(folder, ignored);
 }
 
-// --record takes an existing file only with --overwrite, and only once the recording has
-// started: a run refused or a start that fails leaves the old file as it was and no file of
-// its own beside it. A start that fails says why.
+// --record takes an existing file only with --overwrite, and only once the recording runs, so
+// that a refused run or a failed start leaves the old file whole and nothing beside it. A failed
+// start says why.
 TEST(KorvalisRecording, AnExistingFileIsReplacedOnlyWithOverwriteAndOnlyOnceTheRecordingStarts) {
     enum class Left { OldFile, Recording, Nothing };
     const struct {
